@@ -1,0 +1,71 @@
+#include "common/vorneltest.h"
+#include "dialogs/renamedlg.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace testutil;
+
+class TestRenameDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<VornelEnv>();
+        QVERIFY(m_env->ok);
+    }
+    void cleanupTestCase() { m_env.reset(); }
+    void refusesStaysOpenThenRenames();
+
+private:
+    std::unique_ptr<VornelEnv> m_env;
+};
+
+void TestRenameDlg::refusesStaysOpenThenRenames()
+{
+    TempDir dir;
+    const QString path = makeImage(dir.path(), "a.b.png");
+    const QString other = makeImage(dir.path(), "other.png");
+    const ItemInfoPtr info = loadedItem(path);
+    QVERIFY(info);
+    RenameDlg dlg;
+    dlg.setItemInfo(info);
+    dlg.show();
+    auto* edit = dlg.findChild<QLineEdit*>("leFileName");
+    QCOMPARE(edit->selectedText(), QString("a"));
+    // Types a name and presses "改名"; the message shown, or an empty text.
+    const auto rename = [&](const QString& name) {
+        edit->setText(name);
+        const auto box = answerMessageBox(2000);
+        dlg.findChild<QPushButton*>("btRename")->click();
+        return box->text;
+    };
+
+    QCOMPARE(rename(""), QString("请输入文件名称。"));
+    for (const QString& bad : { QString(" "), QString("."), QString(".."), QString("a/b.png") })
+        QVERIFY2(rename(bad).contains("文件名称无效"), qPrintable(bad));
+    QVERIFY(rename("other.png").contains("已经有同名的文件"));
+    // The file went away meanwhile: the rename fails and says so.
+    const QByteArray bytes = readBytes(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(rename("新 名.png").contains("改名失败"));
+    QVERIFY(dlg.isVisible() && dlg.result() == 0);
+    QVERIFY(writeBytes(path, bytes) && QFile::exists(other));
+
+    QCOMPARE(rename("新 名.png"), QString());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(!QFile::exists(path) && QFile::exists(dir.file("新 名.png")));
+
+    // An item still loading refuses; a name without a dot is selected whole.
+    RenameDlg early;
+    early.setItemInfo(itemFor(makeImage(dir.path(), "README", 8, 8, Qt::red, "png")));
+    QCOMPARE(early.findChild<QLineEdit*>("leFileName")->selectedText(), QString("README"));
+    early.findChild<QLineEdit*>("leFileName")->setText("x.png");
+    const auto box = answerMessageBox(2000);
+    early.findChild<QPushButton*>("btRename")->click();
+    QVERIFY(box->text.contains("还在加载"));
+}
+
+QTEST_MAIN(TestRenameDlg)
+#include "tst_renamedlg.moc"
