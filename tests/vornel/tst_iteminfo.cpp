@@ -1,3 +1,4 @@
+#include "app/photofiles.h"
 #include "common/vorneltest.h"
 #include "db/sqlitedb.h"
 #include "db/tagdb.h"
@@ -9,6 +10,7 @@
 #include "sys/platform.h"
 #include "task/pooljob.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -466,6 +468,34 @@ void TestItemInfo::renameRules()
     QVERIFY(hasCacheRow(newPath));
     QVERIFY(nextStore(info, [&] { return info->setStar(2); })); // the edit reaches the renamed row
     QCOMPARE(tagRow(newPath).getStar(), 2);
+
+    // A folder above renamed while writes into the photo wait: the item takes the new path though no view holds
+    // it, and a newer write waits for the one queued before instead of running beside it.
+    QVERIFY(QDir(m_files.path()).mkdir("夹"));
+    const QString inner = save(solidImage(120, 90, Qt::cyan), "夹/w.jpg");
+    ItemInfoPtr w = itemFor(inner);
+    QVERIFY(loadAndSettle(w));
+    TagFileWriter* writer = TagFileWriter::instance();
+    QSignalSpy batches(writer, &TagFileWriter::batchDone);
+    {
+        PoolGate gate(QThreadPool::globalInstance());
+        QVERIFY(gate.holding());
+        QVERIFY(w->setStar(1));
+        writer->write({ w });
+        QVERIFY(QDir(m_files.path()).rename("夹", "夹 2"));
+        PhotoFiles::instance()->followFolder(m_files.file("夹"), m_files.file("夹 2"), {});
+        QCOMPARE(w->filePath(), m_files.file("夹 2/w.jpg"));
+        QVERIFY(w->setStar(3));
+        writer->write({ w });
+        QCOMPARE(writer->pending(), 1);
+    }
+    QVERIFY(waitForSignal(batches, 2));
+    QCOMPARE(batches.at(0).at(3).toInt() + batches.at(1).at(3).toInt(), 0); // none failed
+    ExivTags written;
+    QVERIFY(written.loadTagsFromFile(m_files.file("夹 2/w.jpg")) >= 0);
+    QCOMPARE(written.getStar(), 3);
+    QVERIFY(settled(w));
+    QCOMPARE(tagRow(m_files.file("夹 2/w.jpg")).getStar(), 3);
 }
 
 void TestItemInfo::matchFilter()

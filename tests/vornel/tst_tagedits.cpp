@@ -524,7 +524,8 @@ void TestTagEdits::renamesTakeTheRowsAlong()
     AppCfg::instance()->tag.tagSaveToFile = 0;
     const QString trip = m_dir->file("旅行");
     const QString tripOld = m_dir->file("旅行-old");
-    QVERIFY(QDir().mkpath(trip + "/内") && QDir().mkpath(tripOld));
+    const QString album = m_dir->file("相册");
+    QVERIFY(QDir().mkpath(trip + "/内") && QDir().mkpath(tripOld) && QDir().mkpath(album + "/海边"));
     const QString photo = makeImage(trip, "a.bmp", 400, 300);
     const QString inner = makeImage(trip + "/内", "c.bmp", 40, 30);
     const QString beside = makeImage(tripOld, "x.bmp", 40, 30);
@@ -648,6 +649,27 @@ void TestTagEdits::renamesTakeTheRowsAlong()
     QVERIFY(settled({ infoOf(grid, renamed) }));
     QCOMPARE(storedRow(renamed).getStar(), 4);
     QCOMPARE(storedRow(photo4).getRowId(), qint64(0));
+
+    // Edits waiting for a database held so that not even their rows can be read, when the grid has moved on to
+    // another folder and a folder above theirs is renamed: they land under the new path, none is called gone.
+    AppCfg::instance()->tag.tagSaveToFile = 1;
+    const QString bmp = makeImage(album + "/海边", "a.bmp", 40, 30);
+    const QString jpg = makeImage(album + "/海边", "b.jpg", 40, 30);
+    QVERIFY(other.execNoQuery("BEGIN EXCLUSIVE"));
+    SqliteDb::limitWaits(0);
+    grid->listFolder(album + "/海边", bmp);
+    QVERIFY(waitLoaded(grid, 2));
+    QVERIFY(starCurrent(bmp, 3) && starCurrent(jpg, 2));
+    QVERIFY(tree->selectPath(tripOld));
+    QTRY_VERIFY_WITH_TIMEOUT(infoOf(grid, beside) && !infoOf(grid, bmp), 10000);
+    QVERIFY(tree->fileModel()->setData(tree->fileModel()->index(album), QStringLiteral("相册 2")));
+    const QString beach2 = m_dir->file("相册 2") + "/海边";
+    QVERIFY(letGo());
+    QTRY_VERIFY_WITH_TIMEOUT(moved.count() == 4, 10000);
+    QVERIFY(settled({}));
+    QCOMPARE(storedRow(beach2 + "/a.bmp").getStar(), 3);
+    QCOMPARE(storedRow(beach2 + "/b.jpg").getStar(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(mgr->statusText(), QStringLiteral("标签修改已全部保存到数据库。"), 10000);
 }
 
 // A photo whose file missed an earlier write (full disk, read-only then) shows its row's tags; the user setting

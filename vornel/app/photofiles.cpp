@@ -7,7 +7,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QThreadPool>
+
+namespace {
+
+struct LiveItems {
+    QMutex mutex;
+    QSet<ItemInfo*> items;
+};
+
+// Never destroyed: items may outlive the statics of the program.
+LiveItems& liveItems()
+{
+    static LiveItems* live = new LiveItems();
+    return *live;
+}
+
+} // namespace
 
 PhotoFiles* PhotoFiles::instance()
 {
@@ -52,6 +71,29 @@ QString PhotoFiles::trashProblems(const Trashed& result)
     return parts.join(QStringLiteral("\n\n"));
 }
 
+void PhotoFiles::itemMade(ItemInfo* item)
+{
+    LiveItems& live = liveItems();
+    QMutexLocker lock(&live.mutex);
+    live.items.insert(item);
+}
+
+void PhotoFiles::itemGone(ItemInfo* item)
+{
+    // Waits while a rename re-points the items, so none is re-pointed as it goes.
+    LiveItems& live = liveItems();
+    QMutexLocker lock(&live.mutex);
+    live.items.remove(item);
+}
+
+void PhotoFiles::repoint(const QString& oldPath, const QString& newPath)
+{
+    LiveItems& live = liveItems();
+    QMutexLocker lock(&live.mutex);
+    for (ItemInfo* item : qAsConst(live.items))
+        item->followRename(oldPath, newPath);
+}
+
 QString PhotoFiles::rename(const ItemInfoPtr& info, const QString& name)
 {
     if (name.isEmpty())
@@ -75,6 +117,8 @@ QString PhotoFiles::rename(const ItemInfoPtr& info, const QString& name)
         return QStringLiteral("文件还在加载中，请稍后再改名。");
     if (result != 0)
         return QStringLiteral("改名失败：%1").arg(oldPath);
+    // Items of the file that the views let go still have writes queued, or may be shown again.
+    repoint(oldPath, info->fileInfo.absoluteFilePath());
     emit fileRenamed(oldPath, info);
     return QString();
 }
@@ -83,6 +127,7 @@ void PhotoFiles::followFolder(const QString& oldPath, const QString& newPath, Ro
 {
     // First in line for rowPath, so no write of an item on its new path misses its row.
     RowMove::post(RowMove::Kind::Folder, oldPath, newPath, std::move(done));
+    repoint(oldPath, newPath);
     emit folderRenamed(oldPath, newPath);
 }
 

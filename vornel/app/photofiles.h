@@ -10,7 +10,8 @@ class QWidget;
 
 // Trashes and renames photo files for the grid and the viewer's strip alike, and tells both windows what changed on
 // disk, so that a row whose file left (trashed, or gone by other hands) leaves both windows at once and a renamed
-// file is shown by its new name in both. One instance per process, on the GUI thread.
+// file is shown by its new name in both. It knows every photo item alive, whoever holds it (a view, a panel, a
+// write still queued), and a rename re-points them all. One instance per process, on the GUI thread.
 class PhotoFiles : public QObject {
     Q_OBJECT
 public:
@@ -31,13 +32,17 @@ public:
     // The words naming the files that stayed and those that were already gone; empty when all went.
     static QString trashProblems(const Trashed& result);
 
-    // Renames the item's file within its folder and announces it; returns the words refusing the name or telling
-    // why the rename failed, empty when the file was renamed (or the name is its own). A file surely gone is
-    // announced as removed.
+    // Every ItemInfo registers itself when made and leaves first thing when destroyed (any thread).
+    static void itemMade(ItemInfo* item);
+    static void itemGone(ItemInfo* item);
+
+    // Renames the item's file within its folder, re-points every other item of the file and announces it; returns the
+    // words refusing the name or telling why the rename failed, empty when the file was renamed (or the name is its
+    // own). A file surely gone is announced as removed.
     QString rename(const ItemInfoPtr& info, const QString& name);
 
     // A folder was renamed (in the folder tree): its rows follow on the store queue, after the edits queued before,
-    // and both windows are told, so that their items of the files inside, at any depth, take the new path at once.
+    // every item of a file inside, at any depth, takes the new path at once, and both windows are told.
     void followFolder(const QString& oldPath, const QString& newPath, RowMove::Done done);
 
     // Looks on the global pool for the files that are surely gone (isFileGone), and announces those as removed;
@@ -52,4 +57,6 @@ signals:
 
 private:
     PhotoFiles() = default;
+    // Every item alive names the file under newPath from now on, where it named oldPath or a path inside it.
+    static void repoint(const QString& oldPath, const QString& newPath);
 };

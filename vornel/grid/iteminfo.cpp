@@ -1,6 +1,7 @@
 #include "grid/iteminfo.h"
 
 #include "app/appcfg.h"
+#include "app/photofiles.h"
 #include "app/threadpools.h"
 #include "db/sqlitedb.h"
 #include "db/sqlitedbpool.h"
@@ -99,10 +100,12 @@ ItemInfo::ItemInfo()
     : m_gate(std::make_shared<Gate>())
 {
     registerMetaType();
+    PhotoFiles::itemMade(this);
 }
 
 ItemInfo::~ItemInfo()
 {
+    PhotoFiles::itemGone(this);
     abort = 1;
     FullImageCache::instance().forget(this);
     ThumbCache::instance().forget(this);
@@ -169,17 +172,23 @@ void ItemInfo::takePath(const QString& path)
     cacheInfo.setPath(m_folder);
 }
 
-bool ItemInfo::followFolder(const QString& oldFolder, const QString& newFolder)
+bool ItemInfo::followRename(const QString& oldPath, const QString& newPath)
 {
     QString path;
     {
         QMutexLocker lock(&m_mutex);
-        path = rebasePath(m_filePath, oldFolder, newFolder);
+        path = rebasePath(m_filePath, oldPath, newPath);
         if (fileReady != 1 || path == m_filePath)
             return false;
     }
     takePath(path);
     return true;
+}
+
+QString ItemInfo::filePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_filePath;
 }
 
 FileTagInfo ItemInfo::rowRecord(QString* file) const
@@ -810,8 +819,11 @@ int ItemInfo::fullImageJob(const QString& path)
 {
     if (fullImageState() > 0 || abort == 1)
         return 1;
-    // Decoded outside the lock, so a reader never waits for a decode.
-    const ImageDecoder::Result decoded = ImageDecoder::decodeFile(path);
+    // Decoded outside the lock, so a reader never waits for a decode; again under the new name when a folder
+    // above was renamed during the read.
+    ImageDecoder::Result decoded = ImageDecoder::decodeFile(path);
+    if (decoded.image.isNull() && abort != 1 && filePath() != path)
+        decoded = ImageDecoder::decodeFile(filePath());
     if (decoded.image.isNull() || abort == 1 || !FullImageCache::instance().put(this, decoded.image))
         return -1;
     emit fullImageLoaded();
@@ -872,12 +884,23 @@ QString ItemInfo::describe(TagColumn column) const
     return m_filePath;
 }
 
+ItemStoreQueue::Done ItemInfo::storeReport()
+{
+    const ItemInfoPtr self = sharedFromThis();
+    if (!self)
+        return ItemStoreQueue::Done();
+    ++m_storesPending;
+    return [self](bool ok) {
+        --self->m_storesPending;
+        emit self->tagStored(ok);
+    };
+}
+
 bool ItemInfo::queueStore(const QString& what, ItemStoreQueue::Write write, bool carriesTags)
 {
     const ItemInfoPtr self = sharedFromThis();
     if (!self) // not shared: nobody could keep it alive for a later write
         return write().outcome == Outcome::Stored;
-    ++m_storesPending;
     ItemStoreQueue::InFile inFile;
     if (carriesTags) {
         inFile = [weak = self.toWeakRef()] {
@@ -885,13 +908,7 @@ bool ItemInfo::queueStore(const QString& what, ItemStoreQueue::Write write, bool
             return item && item->tagsInFile();
         };
     }
-    ItemStoreQueue::post(
-        what, std::move(write),
-        [self](bool ok) {
-            --self->m_storesPending;
-            emit self->tagStored(ok);
-        },
-        std::move(inFile));
+    ItemStoreQueue::post(what, std::move(write), storeReport(), std::move(inFile));
     return true;
 }
 
@@ -1288,21 +1305,22 @@ int ItemInfo::saveTagsToFile(bool* unchanged, QString* why)
         QMutexLocker lock(&m_mutex);
         m_setKinds &= ~set;
     }
-    keepFileTags(file, mine, merged);
+    // Under the name the file has now: a folder above may have been renamed since it was written.
+    keepFileTags(mine, merged);
     if (!wasUnchanged)
-        refreshFileFacts(file);
+        refreshFileFacts();
     return result;
 }
 
 // After a write: where the file kept another program's value that the database holds too, the item shows it;
 // the base becomes what was written, so only later edits count as edits.
-void ItemInfo::keepFileTags(const QString& file, const TagMerge::Values& mine, const TagMerge::Values& merged)
+void ItemInfo::keepFileTags(const TagMerge::Values& mine, const TagMerge::Values& merged)
 {
     FileTagInfo row;
     bool read = false;
     if (merged != mine) {
         PooledDb<TagDb> db(tagDbPool);
-        read = db && FileTagTb(db.get()).readFileTag(RowMove::rowPath(file), row);
+        read = db && FileTagTb(db.get()).readFileTag(RowMove::rowPath(filePath()), row);
     }
     bool changed = false;
     {
@@ -1337,15 +1355,15 @@ void ItemInfo::keepFileTags(const QString& file, const TagMerge::Values& mine, c
 // The written file has a new size (and, where the file system keeps one, a new birth time): the tag row follows,
 // so that it still counts as valid for the file next time instead of being thrown away with its thumbnail. Only
 // those columns are written: the tags in the row may be newer than this item's (another program's edits).
-void ItemInfo::refreshFileFacts(const QString& file)
+void ItemInfo::refreshFileFacts()
 {
+    const QString file = filePath();
     const QFileInfo fresh(file);
     if (!fresh.exists())
         return;
     {
+        // A rename meanwhile keeps the file's size and times.
         QMutexLocker lock(&m_mutex);
-        if (tagInfo.getFile() != file)
-            return;
         tagInfo.setFileFacts(fresh);
         m_fileSizeText = calcFileSize(fresh.size());
     }
@@ -1375,7 +1393,6 @@ int ItemInfo::rename(const QString& newName)
 
     takePath(newPath);
     // The rows follow the file after the edits queued before; the GUI thread never waits for the database.
-    queueStore(RowMove::describe(oldPath, newPath),
-        [oldPath, newPath] { return RowMove::run(RowMove::Kind::File, oldPath, newPath); });
+    RowMove::post(RowMove::Kind::File, oldPath, newPath, storeReport());
     return 0;
 }

@@ -53,9 +53,12 @@ public:
 
     // Returns 1.
     int setFile(const QString& path);
-    // A folder holding the file, at any depth, was renamed: the item names the file under the new path from now on
-    // (its queued writes find its row through RowMove::rowPath). False when the file is not inside.
-    bool followFolder(const QString& oldFolder, const QString& newFolder);
+    // The file, or a folder holding it at any depth, was renamed (GUI thread; PhotoFiles tells every item): the item
+    // names the file under the new path from now on (its queued writes find its row through RowMove::rowPath). False
+    // when the file is neither that one nor inside.
+    bool followRename(const QString& oldPath, const QString& newPath);
+    // The file's absolute path as it is named now (any thread).
+    QString filePath() const;
     // -1 without a file; 1 when already loaded or loading; 0 when the load job was queued.
     int load();
     // -1 without a file; 1 when the tags or thumbnails are not ready or a store is running; 0 when queued.
@@ -182,8 +185,11 @@ private:
     static QImage refit(const QImage& thumb, const QSize& imageSize, const QSize& box);
     static QList<uint> hintColours(const QImage& thumb, QList<uint>& tagColours);
     enum class TagColumn { Star, Colours, Texts, Facts, Row };
-    void refreshFileFacts(const QString& file);
+    void refreshFileFacts();
     QString describe(TagColumn column) const;
+    // Counts a write of this item as queued; the report returned ends it and tells tagStored (empty for an item
+    // nobody shares).
+    ItemStoreQueue::Done storeReport();
     // carriesTags: the write stores tags the photo may hold too (ItemStoreQueue::InFile).
     bool queueStore(const QString& what, ItemStoreQueue::Write write, bool carriesTags = false);
     bool tagsInFile() const;
@@ -203,7 +209,7 @@ private:
     bool takeRow(const FileTagInfo& row, bool tagsCurrent);
     // record names the row's path (RowMove::rowPath), file the photo on disk.
     ItemStoreQueue::Result insertRow(FileTagTb& table, FileTagInfo& record, const QString& file);
-    void keepFileTags(const QString& file, const TagMerge::Values& mine, const TagMerge::Values& merged);
+    void keepFileTags(const TagMerge::Values& mine, const TagMerge::Values& merged);
     bool jobsRunning() const;
 
     std::shared_ptr<Gate> m_gate;

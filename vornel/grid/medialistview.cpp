@@ -603,9 +603,9 @@ void MediaListView::onFileRenamed(const QString& oldPath, const ItemInfoPtr& inf
         if (!item || !item->getInfo())
             continue;
         if (item->getInfo() != info) {
-            if (item->getInfo()->fileInfo.absoluteFilePath() != oldPath)
+            if (item->getInfo()->filePath() != info->filePath())
                 continue;
-            // The grid's own item of the file, still under the old name: the renamed one takes its place.
+            // The grid's own item of the file, re-pointed with the rest: the renamed one takes its place.
             QLinkedList<ItemInfoPtr> stale { item->getInfo() };
             m_filterPending.remove(stale.first().data());
             item->setInfo(info);
@@ -630,13 +630,8 @@ void MediaListView::onFolderRenamed(const QString& oldPath, const QString& newPa
         listFolder(shown, current);
         return;
     }
+    // The items have taken the new path already (PhotoFiles).
     m_currentPath = shown;
-    QLinkedList<ItemInfoPtr> items;
-    m_model->items(items);
-    for (const ItemInfoPtr& info : qAsConst(items)) {
-        if (info)
-            info->followFolder(oldPath, newPath);
-    }
     // The panels name the current file by its new path.
     if (currentIndex().isValid())
         slot_current_changed(currentIndex(), currentIndex());

@@ -16,7 +16,7 @@
 
 namespace {
 
-// Folder moves queued whose tag rows have not followed yet, oldest first.
+// Moves queued whose tag rows have not followed yet, oldest first.
 struct Waiting {
     quint64 id;
     QString from;
@@ -98,7 +98,7 @@ ItemStoreQueue::Result RowMove::run(Kind kind, const QString& oldPath, const QSt
 
 void RowMove::post(Kind kind, const QString& oldPath, const QString& newPath, Done done)
 {
-    const quint64 held = kind == Kind::Folder ? hold(oldPath, newPath) : 0;
+    const quint64 held = hold(oldPath, newPath);
     ItemStoreQueue::post(
         describe(oldPath, newPath), [kind, oldPath, newPath, held] { return run(kind, oldPath, newPath, held); },
         [done, held](bool stored) {

@@ -11,8 +11,8 @@ class RowMove {
 public:
     enum class Kind { File, Folder };
 
-    // Runs the move (store thread); Stored once the tag rows and the favourites follow. held: the folder move's
-    // entry for rowPath, let go once the tag rows have followed.
+    // Runs the move (store thread); Stored once the tag rows and the favourites follow. held: the move's entry for
+    // rowPath, let go once the tag rows have followed.
     static ItemStoreQueue::Result run(Kind kind, const QString& oldPath, const QString& newPath, quint64 held = 0);
     // Told on the store thread whether the rows followed.
     using Done = ItemStoreQueue::Done;
@@ -20,8 +20,8 @@ public:
     // followed, rowPath leads their writes and reads to the rows where they are.
     static void post(Kind kind, const QString& oldPath, const QString& newPath, Done done);
     static QString describe(const QString& oldPath, const QString& newPath);
-    // The path the tag rows and the cache know a file or folder by now: the folder moves still waiting in the queue
-    // are undone on it, the latest first. A write queued ahead of a move finds and leaves its row where the move
+    // The path the tag rows and the cache know a file or folder by now: the moves still waiting in the queue are
+    // undone on it, the latest first. A write queued ahead of a move finds and leaves its row where the move
     // takes it from, so the move carries it along instead of replacing it.
     static QString rowPath(const QString& path);
 };

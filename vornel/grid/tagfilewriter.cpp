@@ -53,9 +53,11 @@ struct TagFileWriter::State {
     };
     mutable QMutex mutex;
     QWaitCondition idle;
-    QHash<QString, Request> waiting; // per file, the request its next write serves
-    QStringList order; // files waiting for a worker, first come first
-    QSet<QString> running; // files being written
+    // Per photo item, whatever its file is named by the time it is written (a rename re-points the item).
+    QHash<const ItemInfo*, Request> waiting; // the request its next write serves
+    QList<const ItemInfo*> order; // items waiting for a worker, first come first
+    QSet<const ItemInfo*> running; // items being written
+    QSet<QString> runningFiles; // their files: a second item of one file waits for the first
     QHash<int, Batch> batches;
     int nextBatch = 1;
     int workers = 0;
@@ -103,20 +105,18 @@ void TagFileWriter::add(int batch, const QList<ItemInfoPtr>& items)
     for (const ItemInfoPtr& item : items) {
         if (!item)
             continue;
-        const QString file = item->fileInfo.absoluteFilePath();
-        // A file waiting is in order already; one being written goes back there when its write ends.
-        const bool known = s.waiting.contains(file) || s.running.contains(file);
-        State::Request& r = s.waiting[file];
-        if (r.item != item) {
-            if (r.item)
-                --r.item->fileWritesPending;
+        const ItemInfo* key = item.data();
+        // An item waiting is in order already; one being written goes back there when its write ends.
+        const bool known = s.waiting.contains(key) || s.running.contains(key);
+        State::Request& r = s.waiting[key];
+        if (!r.item) {
             r.item = item;
             ++item->fileWritesPending;
         }
         r.batches.append(batch);
         ++b.left;
         if (!known)
-            s.order.append(file);
+            s.order.append(key);
     }
     lock.unlock();
     startWorkers();
@@ -149,38 +149,56 @@ void TagFileWriter::work()
     State& s = state();
     for (;;) {
         State::Request request;
+        const ItemInfo* key = nullptr;
         QString file;
         {
             QMutexLocker lock(&s.mutex);
-            if (s.order.isEmpty()) {
+            // The first item whose file no other item is writing; a worker that finds none leaves it to those.
+            for (int i = 0; i < s.order.size() && !key; ++i) {
+                const QString named = s.waiting.value(s.order.at(i)).item->filePath();
+                if (!s.runningFiles.contains(named)) {
+                    key = s.order.takeAt(i);
+                    file = named;
+                }
+            }
+            if (!key) {
                 --s.workers;
                 s.idle.wakeAll();
                 return;
             }
-            file = s.order.takeFirst();
-            request = s.waiting.take(file);
-            s.running.insert(file);
+            request = s.waiting.take(key);
+            s.running.insert(key);
+            s.runningFiles.insert(file);
         }
         bool unchanged = false;
         int result = -1;
         QString why;
-        try {
-            result = request.item->saveTagsToFile(&unchanged, &why);
-        } catch (const std::exception&) {
+        // A folder above renamed during the write: written again under the new name.
+        for (int tries = 0; tries < 3; ++tries) {
+            const QString before = request.item->filePath();
+            try {
+                result = request.item->saveTagsToFile(&unchanged, &why);
+            } catch (const std::exception&) {
+                result = -1;
+            }
+            if (result >= 0 || request.item->filePath() == before)
+                break;
         }
+        const QString written = request.item->filePath();
         const bool unstored = result < 0 && databaseRefused(*request.item);
         if (result < 0)
-            qWarning("Tags not written into %s (%s); %s", qPrintable(file), qPrintable(why),
+            qWarning("Tags not written into %s (%s); %s", qPrintable(written), qPrintable(why),
                 unstored ? "the database has not stored them yet either (tried again while the program runs)"
                          : "they are kept in the database");
         --request.item->fileWritesPending;
         request.item.reset();
 
         QMutexLocker lock(&s.mutex);
-        s.running.remove(file);
+        s.running.remove(key);
+        s.runningFiles.remove(file);
         // A newer request came while this one was written: it goes after it.
-        if (s.waiting.contains(file))
-            s.order.append(file);
+        if (s.waiting.contains(key))
+            s.order.append(key);
         for (int id : request.batches) {
             auto it = s.batches.find(id);
             if (it == s.batches.end())
@@ -188,8 +206,9 @@ void TagFileWriter::work()
             State::Batch& b = it.value();
             (result < 0 ? b.failed : unchanged ? b.unchanged : b.written) += 1;
             if (result < 0 && b.firstFailure.isEmpty())
-                b.firstFailure = QStringLiteral("“%1”：%2")
-                                     .arg(QFileInfo(file).fileName(), why.isEmpty() ? QStringLiteral("写入失败") : why);
+                b.firstFailure
+                    = QStringLiteral("“%1”：%2")
+                          .arg(QFileInfo(written).fileName(), why.isEmpty() ? QStringLiteral("写入失败") : why);
             if (unstored)
                 ++b.failedUnstored;
             if (--b.left == 0 && !b.open)
@@ -221,13 +240,13 @@ int TagFileWriter::dropWaiting()
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
-    const QHash<QString, State::Request> left = s.waiting;
+    const QHash<const ItemInfo*, State::Request> left = s.waiting;
     s.waiting.clear();
     s.order.clear();
     s.batches.clear();
     lock.unlock();
     for (auto it = left.begin(); it != left.end(); ++it) {
-        qWarning("Tags not written into %s (closed before it could be); %s", qPrintable(it.key()),
+        qWarning("Tags not written into %s (closed before it could be); %s", qPrintable(it.value().item->filePath()),
             databaseOwes(*it.value().item) ? "the database has not stored them yet either"
                                            : "they are kept in the database");
         --it.value().item->fileWritesPending;

@@ -495,9 +495,9 @@ void FileListWidget::onFileRenamed(const QString& oldPath, const ItemInfoPtr& in
         if (!fileRow->itemInfo())
             continue;
         if (fileRow->itemInfo() != info) {
-            if (fileRow->itemInfo()->fileInfo.absoluteFilePath() != oldPath)
+            if (fileRow->itemInfo()->filePath() != info->filePath())
                 continue;
-            // The strip's own item of the file, still under the old name: the renamed one takes its place.
+            // The strip's own item of the file, re-pointed with the rest: the renamed one takes its place.
             QLinkedList<ItemInfoPtr> stale { fileRow->itemInfo() };
             fileRow->setItemInfo(info);
             releaseItems(std::move(stale));
@@ -522,12 +522,9 @@ void FileListWidget::onFolderRenamed(const QString& oldPath, const QString& newP
         startFind(folder, file);
         return;
     }
+    // The items have taken the new path already (PhotoFiles).
     m_folder = folder;
     m_file = file;
-    for (int i = 0; i < count(); ++i) {
-        if (const ItemInfoPtr& info = rowItem(i)->itemInfo())
-            info->followFolder(oldPath, newPath);
-    }
     viewport()->update();
     // The canvas and the window's title line name the file by its new path.
     auto* current = static_cast<FileListItem*>(currentItem());
