@@ -193,34 +193,45 @@ void TestFileUtil::goneOnlyOnEvidence()
     QVERIFY(testutil::writeBytes(dir.file("closed/other.jpg"), "x"));
     QVERIFY(QFile::link(dir.file("nowhere/x.jpg"), dir.file("full 满/dangling.jpg")));
     QVERIFY(QFile::link(dir.file("nowhere"), dir.file("link")));
-    const auto presence = [&](const char* name) { return int(pathPresence(dir.file(QString::fromUtf8(name)))); };
-    const int present = int(PathPresence::Present), gone = int(PathPresence::Gone),
-              unknown = int(PathPresence::Unknown);
-    // Gone from a folder that answers, even an empty one (its last photo deleted), and with a folder removed whole
-    // (the nearest folder above answers and holds something; empty, it may be where a volume was mounted); a link
-    // whose target is out of reach tells nothing.
-    QCOMPARE(QList<int>({ presence("full 满/other.jpg"), presence("full 满/gone.jpg"), presence("missing"),
-                 presence("full 满/dangling.jpg"), presence("empty/gone.jpg"), presence("missing/gone.jpg"),
-                 presence("missing/子/gone.jpg"), presence("link/gone.jpg"), presence("empty/子/gone.jpg") }),
-        QList<int>({ present, gone, gone, unknown, gone, gone, gone, unknown, unknown }));
+    // Each path's answer for what is shown and for what is deleted, as "view/delete" ("gone/?": gone, unknown).
+    const auto answers = [&](const QStringList& names) {
+        QStringList out;
+        for (const QString& name : names) {
+            QStringList both;
+            for (GoneProof proof : { GoneProof::View, GoneProof::Delete }) {
+                const PathPresence p = pathPresence(dir.file(name), proof);
+                both << (p == PathPresence::Present ? "here" : p == PathPresence::Gone ? "gone" : "?");
+            }
+            out << name + " " + both.join('/');
+        }
+        return out;
+    };
+    // Gone from a folder that holds something, and with a folder removed whole (the nearest folder above holds
+    // something). An emptied own folder (its last photo deleted) is enough only for what is shown: it may be the
+    // mount point of a volume that is away. An empty folder above a missing one, or a link whose target is out of
+    // reach, tells nothing.
+    QCOMPARE(answers({ "full 满/other.jpg", "full 满/gone.jpg", "missing", "full 满/dangling.jpg", "empty/gone.jpg",
+                 "empty/子", "missing/gone.jpg", "missing/子/gone.jpg", "link/gone.jpg", "empty/子/gone.jpg" }),
+        QStringList({ "full 满/other.jpg here/here", "full 满/gone.jpg gone/gone", "missing gone/gone",
+            "full 满/dangling.jpg ?/?", "empty/gone.jpg gone/?", "empty/子 gone/?", "missing/gone.jpg gone/gone",
+            "missing/子/gone.jpg gone/gone", "link/gone.jpg ?/?", "empty/子/gone.jpg ?/?" }));
     // An unmounted volume's mount point, empty or missing, and what would be below it tell nothing; once the volume
     // is no longer listed, its folder answers as any other.
     {
         testutil::ListedMountPoints listed({ dir.file("卷 away"), dir.file("卷 gone") });
-        QCOMPARE(QList<int>({ presence("卷 away/gone.jpg"), presence("卷 away/子/gone.jpg"),
-                     presence("卷 gone/gone.jpg"), presence("卷 gone") }),
-            QList<int>({ unknown, unknown, unknown, unknown }));
+        QCOMPARE(answers({ "卷 away/gone.jpg", "卷 away/子/gone.jpg", "卷 gone/gone.jpg", "卷 gone" }),
+            QStringList({ "卷 away/gone.jpg ?/?", "卷 away/子/gone.jpg ?/?", "卷 gone/gone.jpg ?/?", "卷 gone ?/?" }));
     }
-    QCOMPARE(presence("卷 away/gone.jpg"), gone);
+    QCOMPARE(answers({ "卷 away/gone.jpg" }), QStringList({ "卷 away/gone.jpg gone/?" }));
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(dir.file("closed")).constData(), 0311) == 0);
     {
         testutil::Unprivileged user;
-        QCOMPARE(presence("closed/gone.jpg"), unknown);
-        QCOMPARE(presence("closed/子/gone.jpg"), unknown);
+        QCOMPARE(answers({ "closed/gone.jpg", "closed/子/gone.jpg" }),
+            QStringList({ "closed/gone.jpg ?/?", "closed/子/gone.jpg ?/?" }));
     }
     QVERIFY(::chmod(QFile::encodeName(dir.file("closed")).constData(), 0755) == 0);
-    QCOMPARE(presence("closed/gone.jpg"), gone);
+    QCOMPARE(answers({ "closed/gone.jpg" }), QStringList({ "closed/gone.jpg gone/gone" }));
 }
 
 void TestFileUtil::unmountedVolumesFromTables()

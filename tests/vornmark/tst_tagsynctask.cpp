@@ -332,10 +332,16 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
 {
     QDir(m_photos->path()).mkpath("drive/2020");
     QDir(m_photos->path()).mkpath("here");
+    // A volume mounted by hand on a folder no table lists (a stand-in folder where no tmpfs can be mounted).
+    SmallFileSystem nas(16 << 20);
+    const QString nasTop = nas.mounted() ? nas.path() : m_photos->file("nas");
+    QVERIFY(QDir(nasTop).mkpath("DCIM") && QDir(nasTop).mkpath("旅行"));
     const QString away = photomaker::makePhoto(m_photos->file("drive/2020"), "a.jpg");
     const QString deleted = photomaker::makePhoto(m_photos->file("here"), "d.jpg");
     const QString kept = photomaker::makePhoto(m_photos->file("here"), "k.jpg");
-    for (const QString& p : { away, deleted, kept }) {
+    const QStringList onNas = { photomaker::makePhoto(nasTop, "a.jpg"),
+        photomaker::makePhoto(nasTop + "/DCIM", "b.jpg"), photomaker::makePhoto(nasTop + "/旅行", "c.jpg") };
+    for (const QString& p : QStringList { away, deleted, kept } + onNas) {
         addRow(p, 3, { kRed }, { "t" });
         addCache(p, 192, 108);
     }
@@ -347,9 +353,17 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, away);
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, deleted);
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, m_photos->file("drive/2020"));
-    // The drive, listed in the file-system table, goes away (unmounted); one photo is deleted for real.
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, onNas.at(0));
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, nasTop + "/DCIM");
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, nasTop + "/旅行");
+    // The drive, listed in the file-system table, goes away (unmounted); so does the volume mounted by hand, which
+    // leaves its mount point an empty folder; one photo is deleted for real.
     ListedMountPoints listed({ m_photos->file("drive") });
     QVERIFY(QDir(m_photos->path()).rename("drive", "drive.off"));
+    if (nas.mounted())
+        QVERIFY(nas.unmount());
+    else
+        QVERIFY(QDir(nasTop).removeRecursively() && QDir().mkpath(nasTop));
     QVERIFY(QFile::remove(deleted));
     TagSyncCfg& cfg = freshCfg();
     cfg.DeleteInvalidFileFav = cfg.DeleteInvalidPathFav = true;
@@ -361,8 +375,13 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     QCOMPARE(rowTags(away) + " / " + thumbOf(away), QString("3 r t stale / 192x108 96x54"));
     QCOMPARE(rowTags(kept), QString("3 r t"));
     QCOMPARE(rowTags(deleted) + " / " + thumbOf(deleted), QString("none / none"));
-    QCOMPARE(queryRows(*db.get(), "SELECT [file] FROM [bookmark] ORDER BY [file]"),
-        (QStringList { m_photos->file("drive/2020"), away }));
+    for (const QString& p : onNas)
+        QCOMPARE(rowTags(p) + " / " + thumbOf(p), QString("3 r t stale / 192x108 96x54"));
+    QStringList marked = queryRows(*db.get(), "SELECT [file] FROM [bookmark]");
+    QStringList expected = { m_photos->file("drive/2020"), away, onNas.at(0), nasTop + "/DCIM", nasTop + "/旅行" };
+    marked.sort();
+    expected.sort();
+    QCOMPARE(marked, expected);
 }
 
 void TestTagSyncTask::buildFolderTree()
