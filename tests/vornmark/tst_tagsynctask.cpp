@@ -332,6 +332,11 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
 {
     QDir(m_photos->path()).mkpath("drive/2020");
     QDir(m_photos->path()).mkpath("here");
+    // A plain folder where the desktop mounts volumes (a stand-in /mnt), no volume in it.
+    VolumePlaces places(m_photos->file("media"), m_photos->file("run/media"), m_photos->file("mnt"));
+    QDir(m_photos->path()).mkpath("mnt/照片");
+    const QString mntDeleted = photomaker::makePhoto(m_photos->file("mnt/照片"), "d.jpg");
+    const QString mntKept = photomaker::makePhoto(m_photos->file("mnt/照片"), "k.jpg");
     // A volume mounted by hand on a folder no table lists (a stand-in folder where no tmpfs can be mounted).
     SmallFileSystem nas(16 << 20);
     const QString nasTop = nas.mounted() ? nas.path() : m_photos->file("nas");
@@ -341,7 +346,7 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     const QString kept = photomaker::makePhoto(m_photos->file("here"), "k.jpg");
     const QStringList onNas = { photomaker::makePhoto(nasTop, "a.jpg"),
         photomaker::makePhoto(nasTop + "/DCIM", "b.jpg"), photomaker::makePhoto(nasTop + "/旅行", "c.jpg") };
-    for (const QString& p : QStringList { away, deleted, kept } + onNas) {
+    for (const QString& p : QStringList { away, deleted, kept, mntDeleted, mntKept } + onNas) {
         addRow(p, 3, { kRed }, { "t" });
         addCache(p, 192, 108);
     }
@@ -352,19 +357,20 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     BookMarkTb marks(db.get());
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, away);
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, deleted);
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, mntDeleted);
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, m_photos->file("drive/2020"));
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, onNas.at(0));
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, nasTop + "/DCIM");
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, nasTop + "/旅行");
     // The drive, listed in the file-system table, goes away (unmounted); so does the volume mounted by hand, which
-    // leaves its mount point an empty folder; one photo is deleted for real.
+    // leaves its mount point an empty folder; two photos are deleted for real.
     ListedMountPoints listed({ m_photos->file("drive") });
     QVERIFY(QDir(m_photos->path()).rename("drive", "drive.off"));
     if (nas.mounted())
         QVERIFY(nas.unmount());
     else
         QVERIFY(QDir(nasTop).removeRecursively() && QDir().mkpath(nasTop));
-    QVERIFY(QFile::remove(deleted));
+    QVERIFY(QFile::remove(deleted) && QFile::remove(mntDeleted));
     TagSyncCfg& cfg = freshCfg();
     cfg.DeleteInvalidFileFav = cfg.DeleteInvalidPathFav = true;
     cfg.tag.DeleteInvalidTag = cfg.tag.DeleteOutSyncTag = true;
@@ -375,6 +381,8 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     QCOMPARE(rowTags(away) + " / " + thumbOf(away), QString("3 r t stale / 192x108 96x54"));
     QCOMPARE(rowTags(kept), QString("3 r t"));
     QCOMPARE(rowTags(deleted) + " / " + thumbOf(deleted), QString("none / none"));
+    QCOMPARE(rowTags(mntDeleted) + " / " + thumbOf(mntDeleted), QString("none / none"));
+    QCOMPARE(rowTags(mntKept), QString("3 r t"));
     for (const QString& p : onNas)
         QCOMPARE(rowTags(p) + " / " + thumbOf(p), QString("3 r t stale / 192x108 96x54"));
     QStringList marked = queryRows(*db.get(), "SELECT [file] FROM [bookmark]");
