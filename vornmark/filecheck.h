@@ -3,7 +3,7 @@
 #include <QString>
 
 // What the synchroniser may conclude about a photo on disk before it writes it (whether a file is gone is the
-// shared library's isFileGone).
+// shared library's isFileGone, on the evidence GoneProof::Delete asks for).
 class FileCheck {
 public:
     // Why the photo must not be written (read-only photo, read-only folder), or an empty text. Judged by the

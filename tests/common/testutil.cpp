@@ -129,7 +129,8 @@ bool sameFileSystem(const QString& a, const QString& b)
         && sa.st_dev == sb.st_dev;
 }
 
-SmallFileSystem::SmallFileSystem(qint64 bytes)
+SmallFileSystem::SmallFileSystem(qint64 bytes, const QString& parent)
+    : m_dir(QDir(parent.isEmpty() ? QDir::tempPath() : parent).filePath(QStringLiteral("vorntest-XXXXXX")))
 {
     const QByteArray options = "size=" + QByteArray::number(bytes);
     m_mounted = m_dir.isValid()
@@ -173,6 +174,21 @@ ListedMountPoints::~ListedMountPoints()
         qputenv("VORN_FSTAB", m_old);
     else
         qunsetenv("VORN_FSTAB");
+}
+
+VolumePlaces::VolumePlaces(const QString& media, const QString& runMedia, const QString& mnt)
+    : m_old(qgetenv("VORN_VOLUME_PLACES"))
+    , m_hadOld(qEnvironmentVariableIsSet("VORN_VOLUME_PLACES"))
+{
+    qputenv("VORN_VOLUME_PLACES", QFile::encodeName(QStringList { media, runMedia, mnt }.join(QLatin1Char(':'))));
+}
+
+VolumePlaces::~VolumePlaces()
+{
+    if (m_hadOld)
+        qputenv("VORN_VOLUME_PLACES", m_old);
+    else
+        qunsetenv("VORN_VOLUME_PLACES");
 }
 
 QString TempDir::file(const QString& name) const

@@ -102,11 +102,11 @@ QByteArray readBytes(const QString& path);
 // Whether two existing paths lie on one file system.
 bool sameFileSystem(const QString& a, const QString& b);
 
-// A file system of its own (tmpfs) of the given size, mounted on a temporary folder for the life of the object and
-// unmounted after. Only root may mount: mounted() tells whether it could be.
+// A file system of its own (tmpfs) of the given size, mounted on a temporary folder (inside parent when given) for
+// the life of the object and unmounted after. Only root may mount: mounted() tells whether it could be.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(qint64 bytes);
+    explicit SmallFileSystem(qint64 bytes, const QString& parent = QString());
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
@@ -131,6 +131,20 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_old;
+    bool m_hadOld = false;
+};
+
+// For its life, the shared library takes these folders (VORN_VOLUME_PLACES) for the places where the desktop mounts
+// volumes: stand-ins for /media, /run/media and /mnt.
+class VolumePlaces {
+public:
+    VolumePlaces(const QString& media, const QString& runMedia, const QString& mnt);
+    ~VolumePlaces();
+    VolumePlaces(const VolumePlaces&) = delete;
+    VolumePlaces& operator=(const VolumePlaces&) = delete;
+
+private:
     QByteArray m_old;
     bool m_hadOld = false;
 };

@@ -185,13 +185,15 @@ void TestBookmarkView::orderAddAndOpen()
                 && text.contains("已经不存在"),
             name);
     }
-    // A target on a volume not mounted (its mount point an empty folder) is out of reach, not gone.
+    // A target on a volume not mounted (its mount point an empty folder, listed or not) is out of reach, not gone.
     QVERIFY(exec("drop trigger [refuse]"));
     ListedMountPoints listed({ m_dir->file("B") });
+    QVERIFY(QDir(m_dir->path()).mkdir("挂载 nas"));
     m_view->setCurrentIndex(QModelIndex());
     m_view->onAddBookmark(m_dir->file("B/远 x.jpg"), 2);
     m_view->onAddBookmark(m_dir->file("B/子 sub"), 1);
-    for (const char* name : { "远 x.jpg", "子 sub" }) {
+    m_view->onAddBookmark(m_dir->file("挂载 nas/DCIM"), 1);
+    for (const char* name : { "远 x.jpg", "子 sub", "DCIM" }) {
         answerNextBox("确定", &text);
         m_view->slot_item_clicked(find(QString::fromUtf8(name)), 0);
         QVERIFY2(text.contains("现在无法访问") && !text.contains("不存在"), name);

@@ -193,34 +193,70 @@ void TestFileUtil::goneOnlyOnEvidence()
     QVERIFY(testutil::writeBytes(dir.file("closed/other.jpg"), "x"));
     QVERIFY(QFile::link(dir.file("nowhere/x.jpg"), dir.file("full 满/dangling.jpg")));
     QVERIFY(QFile::link(dir.file("nowhere"), dir.file("link")));
-    const auto presence = [&](const char* name) { return int(pathPresence(dir.file(QString::fromUtf8(name)))); };
-    const int present = int(PathPresence::Present), gone = int(PathPresence::Gone),
-              unknown = int(PathPresence::Unknown);
-    // Gone from a folder that answers, even an empty one (its last photo deleted), and with a folder removed whole
-    // (the nearest folder above answers and holds something; empty, it may be where a volume was mounted); a link
-    // whose target is out of reach tells nothing.
-    QCOMPARE(QList<int>({ presence("full 满/other.jpg"), presence("full 满/gone.jpg"), presence("missing"),
-                 presence("full 满/dangling.jpg"), presence("empty/gone.jpg"), presence("missing/gone.jpg"),
-                 presence("missing/子/gone.jpg"), presence("link/gone.jpg"), presence("empty/子/gone.jpg") }),
-        QList<int>({ present, gone, gone, unknown, gone, gone, gone, unknown, unknown }));
+    // Each path's answer for what is shown and for what is deleted, as "view/delete" ("gone/?": gone, unknown).
+    const auto answers = [&](const QStringList& names) {
+        QStringList out;
+        for (const QString& name : names) {
+            QStringList both;
+            for (GoneProof proof : { GoneProof::View, GoneProof::Delete }) {
+                const PathPresence p = pathPresence(dir.file(name), proof);
+                both << (p == PathPresence::Present ? "here" : p == PathPresence::Gone ? "gone" : "?");
+            }
+            out << name + " " + both.join('/');
+        }
+        return out;
+    };
+    // Gone from a folder that holds something, and with a folder removed whole (the nearest folder above holds
+    // something). An emptied own folder (its last photo deleted) is enough only for what is shown: it may be the
+    // mount point of a volume that is away. An empty folder above a missing one, or a link whose target is out of
+    // reach, tells nothing.
+    QCOMPARE(answers({ "full 满/other.jpg", "full 满/gone.jpg", "missing", "full 满/dangling.jpg", "empty/gone.jpg",
+                 "empty/子", "missing/gone.jpg", "missing/子/gone.jpg", "link/gone.jpg", "empty/子/gone.jpg" }),
+        QStringList({ "full 满/other.jpg here/here", "full 满/gone.jpg gone/gone", "missing gone/gone",
+            "full 满/dangling.jpg ?/?", "empty/gone.jpg gone/?", "empty/子 gone/?", "missing/gone.jpg gone/gone",
+            "missing/子/gone.jpg gone/gone", "link/gone.jpg ?/?", "empty/子/gone.jpg ?/?" }));
     // An unmounted volume's mount point, empty or missing, and what would be below it tell nothing; once the volume
     // is no longer listed, its folder answers as any other.
     {
         testutil::ListedMountPoints listed({ dir.file("卷 away"), dir.file("卷 gone") });
-        QCOMPARE(QList<int>({ presence("卷 away/gone.jpg"), presence("卷 away/子/gone.jpg"),
-                     presence("卷 gone/gone.jpg"), presence("卷 gone") }),
-            QList<int>({ unknown, unknown, unknown, unknown }));
+        QCOMPARE(answers({ "卷 away/gone.jpg", "卷 away/子/gone.jpg", "卷 gone/gone.jpg", "卷 gone" }),
+            QStringList({ "卷 away/gone.jpg ?/?", "卷 away/子/gone.jpg ?/?", "卷 gone/gone.jpg ?/?", "卷 gone ?/?" }));
     }
-    QCOMPARE(presence("卷 away/gone.jpg"), gone);
+    QCOMPARE(answers({ "卷 away/gone.jpg" }), QStringList({ "卷 away/gone.jpg gone/?" }));
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(dir.file("closed")).constData(), 0311) == 0);
     {
         testutil::Unprivileged user;
-        QCOMPARE(presence("closed/gone.jpg"), unknown);
-        QCOMPARE(presence("closed/子/gone.jpg"), unknown);
+        QCOMPARE(answers({ "closed/gone.jpg", "closed/子/gone.jpg" }),
+            QStringList({ "closed/gone.jpg ?/?", "closed/子/gone.jpg ?/?" }));
     }
     QVERIFY(::chmod(QFile::encodeName(dir.file("closed")).constData(), 0755) == 0);
-    QCOMPARE(presence("closed/gone.jpg"), gone);
+    QCOMPARE(answers({ "closed/gone.jpg" }), QStringList({ "closed/gone.jpg gone/gone" }));
+
+    // Where the desktop mounts volumes (stand-ins): away where the missing part begins in the place, above it, or in
+    // a user's folder of media; a folder below that exists answers as any other, and so does a volume mounted there
+    // until it is unmounted, or while the file-system table lists it.
+    for (const char* folder : { "mnt/照片", "media/某 user/相册", "run" })
+        QVERIFY(QDir(dir.path()).mkpath(QString::fromUtf8(folder)));
+    QVERIFY(testutil::writeBytes(dir.file("mnt/照片/other.jpg"), "x"));
+    QVERIFY(testutil::writeBytes(dir.file("media/某 user/相册/other.jpg"), "x"));
+    testutil::VolumePlaces places(dir.file("media"), dir.file("run/media"), dir.file("mnt"));
+    testutil::SmallFileSystem usb(1 << 20, dir.file("mnt"));
+    if (!usb.mounted())
+        QSKIP("no tmpfs can be mounted here (root only)");
+    const QString vol = "mnt/" + QFileInfo(usb.path()).fileName();
+    QVERIFY(QDir(usb.path()).mkdir("DCIM") && testutil::writeBytes(usb.path() + "/DCIM/other.jpg", "x"));
+    QCOMPARE(answers({ "mnt/照片/gone.jpg", "media/某 user/相册/gone.jpg", "mnt/usb/gone.jpg", "mnt/gone.jpg",
+                 "media/某 user/卷/gone.jpg", "media/卷/gone.jpg", "run/media/u/卷/gone.jpg", vol + "/DCIM/gone.jpg",
+                 vol + "/gone/x.jpg" }),
+        QStringList({ "mnt/照片/gone.jpg gone/gone", "media/某 user/相册/gone.jpg gone/gone", "mnt/usb/gone.jpg ?/?",
+            "mnt/gone.jpg ?/?", "media/某 user/卷/gone.jpg ?/?", "media/卷/gone.jpg ?/?", "run/media/u/卷/gone.jpg ?/?",
+            vol + "/DCIM/gone.jpg gone/gone", vol + "/gone/x.jpg gone/gone" }));
+    QVERIFY(usb.unmount());
+    QCOMPARE(answers({ vol + "/gone.jpg", vol + "/DCIM/gone.jpg" }),
+        QStringList({ vol + "/gone.jpg gone/?", vol + "/DCIM/gone.jpg ?/?" }));
+    testutil::ListedMountPoints listed({ dir.file("mnt/照片") });
+    QCOMPARE(answers({ "mnt/照片/gone.jpg" }), QStringList({ "mnt/照片/gone.jpg ?/?" }));
 }
 
 void TestFileUtil::unmountedVolumesFromTables()
@@ -241,21 +277,26 @@ void TestFileUtil::unmountedVolumesFromTables()
     QVERIFY(unmounted("卷 a", "unmounted") && unmounted("卷 a/photos", "unmounted") && unmounted("link", "unmounted"));
     QVERIFY(!unmounted("卷 a/photos", "mounted") && !unmounted("卷 ab", "unmounted") && !unmounted("", "unmounted"));
 
-    // Below a place of removable volumes only while one is mounted in between; a share missing from the top of the
-    // desktop's share file system is not connected.
-    QVERIFY(QDir(dir.path()).mkpath("gvfs/share"));
-    QVERIFY(testutil::writeBytes(dir.file("media"),
-        "26 1 8:1 / / rw - ext4 /dev/sda1 rw\n41 26 8:33 / /media/某\\040user/卷\\040b rw - vfat /dev/sdc1 rw\n"
-        "50 26 0:50 / "
-            + QFile::encodeName(QFileInfo(dir.file("gvfs")).canonicalFilePath())
-            + " rw shared:1 - fuse.gvfsd-fuse gvfsd-fuse rw\n"));
-    const auto away
-        = [&](const QString& path) { return platform::onUnmountedVolume(path, dir.file("fstab"), dir.file("media")); };
-    QVERIFY(away("/media/某 user/卷 c/x.jpg") && away("/media/某 user/卷 c") && away("/run/media/u/卷/x.jpg")
-        && away("/mnt/usb"));
-    QVERIFY(!away("/media/某 user/卷 b/DCIM/x.jpg") && !away("/media") && !away("/mntx/y"));
-    QVERIFY(away(dir.file("gvfs/smb-share:server=s,share=p/x.jpg")) && !away(dir.file("gvfs/share/gone/x.jpg"))
-        && !away(dir.file("gvfs")));
+    // Below a place of removable volumes (stand-ins) where what is missing begins in the place or a user's folder
+    // of media, unless a volume is mounted in between; a share missing from the top of the desktop's share file
+    // system is not connected.
+    QVERIFY(QDir(dir.path()).mkpath("gvfs/share") && QDir(dir.path()).mkpath("media/某 user/相册"));
+    QVERIFY(QDir(dir.path()).mkpath("mnt/照片"));
+    QByteArray top = QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath());
+    top.replace(' ', "\\040");
+    QVERIFY(testutil::writeBytes(dir.file("mountinfo"),
+        "26 1 8:1 / / rw - ext4 /dev/sda1 rw\n41 26 8:33 / " + top
+            + "/media/某\\040user/卷\\040b rw - vfat /dev/sdc1 rw\n50 26 0:50 / " + top
+            + "/gvfs rw shared:1 - fuse.gvfsd-fuse gvfsd-fuse rw\n"));
+    testutil::VolumePlaces places(dir.file("media"), dir.file("run/media"), dir.file("mnt"));
+    const auto away = [&](const char* path) {
+        return platform::onUnmountedVolume(dir.file(QString::fromUtf8(path)), dir.file("fstab"), dir.file("mountinfo"));
+    };
+    QVERIFY(away("media/某 user/卷 c/x.jpg") && away("media/某 user/卷 c") && away("media/卷/x.jpg")
+        && away("run/media/u/卷/x.jpg") && away("mnt/usb"));
+    QVERIFY(!away("media/某 user/卷 b/DCIM/x.jpg") && !away("media") && !away("mntx/y")
+        && !away("media/某 user/相册/x.jpg") && !away("mnt/照片/x.jpg") && !away("mnt/照片/子/x.jpg"));
+    QVERIFY(away("gvfs/smb-share:server=s,share=p/x.jpg") && !away("gvfs/share/gone/x.jpg") && !away("gvfs"));
 }
 
 QTEST_MAIN(TestFileUtil)

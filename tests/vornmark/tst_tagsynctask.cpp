@@ -332,10 +332,21 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
 {
     QDir(m_photos->path()).mkpath("drive/2020");
     QDir(m_photos->path()).mkpath("here");
+    // A plain folder where the desktop mounts volumes (a stand-in /mnt), no volume in it.
+    VolumePlaces places(m_photos->file("media"), m_photos->file("run/media"), m_photos->file("mnt"));
+    QDir(m_photos->path()).mkpath("mnt/照片");
+    const QString mntDeleted = photomaker::makePhoto(m_photos->file("mnt/照片"), "d.jpg");
+    const QString mntKept = photomaker::makePhoto(m_photos->file("mnt/照片"), "k.jpg");
+    // A volume mounted by hand on a folder no table lists (a stand-in folder where no tmpfs can be mounted).
+    SmallFileSystem nas(16 << 20);
+    const QString nasTop = nas.mounted() ? nas.path() : m_photos->file("nas");
+    QVERIFY(QDir(nasTop).mkpath("DCIM") && QDir(nasTop).mkpath("旅行"));
     const QString away = photomaker::makePhoto(m_photos->file("drive/2020"), "a.jpg");
     const QString deleted = photomaker::makePhoto(m_photos->file("here"), "d.jpg");
     const QString kept = photomaker::makePhoto(m_photos->file("here"), "k.jpg");
-    for (const QString& p : { away, deleted, kept }) {
+    const QStringList onNas = { photomaker::makePhoto(nasTop, "a.jpg"),
+        photomaker::makePhoto(nasTop + "/DCIM", "b.jpg"), photomaker::makePhoto(nasTop + "/旅行", "c.jpg") };
+    for (const QString& p : QStringList { away, deleted, kept, mntDeleted, mntKept } + onNas) {
         addRow(p, 3, { kRed }, { "t" });
         addCache(p, 192, 108);
     }
@@ -346,11 +357,20 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     BookMarkTb marks(db.get());
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, away);
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, deleted);
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, mntDeleted);
     delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, m_photos->file("drive/2020"));
-    // The drive, listed in the file-system table, goes away (unmounted); one photo is deleted for real.
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkFile, onNas.at(0));
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, nasTop + "/DCIM");
+    delete marks.addBookmark(root.get(), BookMarkInfo::BookMarkPath, nasTop + "/旅行");
+    // The drive, listed in the file-system table, goes away (unmounted); so does the volume mounted by hand, which
+    // leaves its mount point an empty folder; two photos are deleted for real.
     ListedMountPoints listed({ m_photos->file("drive") });
     QVERIFY(QDir(m_photos->path()).rename("drive", "drive.off"));
-    QVERIFY(QFile::remove(deleted));
+    if (nas.mounted())
+        QVERIFY(nas.unmount());
+    else
+        QVERIFY(QDir(nasTop).removeRecursively() && QDir().mkpath(nasTop));
+    QVERIFY(QFile::remove(deleted) && QFile::remove(mntDeleted));
     TagSyncCfg& cfg = freshCfg();
     cfg.DeleteInvalidFileFav = cfg.DeleteInvalidPathFav = true;
     cfg.tag.DeleteInvalidTag = cfg.tag.DeleteOutSyncTag = true;
@@ -361,8 +381,15 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     QCOMPARE(rowTags(away) + " / " + thumbOf(away), QString("3 r t stale / 192x108 96x54"));
     QCOMPARE(rowTags(kept), QString("3 r t"));
     QCOMPARE(rowTags(deleted) + " / " + thumbOf(deleted), QString("none / none"));
-    QCOMPARE(queryRows(*db.get(), "SELECT [file] FROM [bookmark] ORDER BY [file]"),
-        (QStringList { m_photos->file("drive/2020"), away }));
+    QCOMPARE(rowTags(mntDeleted) + " / " + thumbOf(mntDeleted), QString("none / none"));
+    QCOMPARE(rowTags(mntKept), QString("3 r t"));
+    for (const QString& p : onNas)
+        QCOMPARE(rowTags(p) + " / " + thumbOf(p), QString("3 r t stale / 192x108 96x54"));
+    QStringList marked = queryRows(*db.get(), "SELECT [file] FROM [bookmark]");
+    QStringList expected = { m_photos->file("drive/2020"), away, onNas.at(0), nasTop + "/DCIM", nasTop + "/旅行" };
+    marked.sort();
+    expected.sort();
+    QCOMPARE(marked, expected);
 }
 
 void TestTagSyncTask::buildFolderTree()

@@ -107,7 +107,7 @@ QString PhotoFiles::rename(const ItemInfoPtr& info, const QString& name)
         return QStringLiteral("已经有同名的文件：%1\n请换一个名称。").arg(name);
     if (!pathTaken(oldPath)) {
         // The cell of a volume that is away stays.
-        if (!isFileGone(oldPath))
+        if (!isFileGone(oldPath, GoneProof::View))
             return QStringLiteral("改名失败：文件现在无法访问（所在的磁盘或文件夹不可用）：\n%1").arg(oldPath);
         emit filesRemoved({ oldPath });
         return QStringLiteral("改名失败：文件已不在原处（已被删除或移走）：\n%1").arg(oldPath);
@@ -139,7 +139,7 @@ void PhotoFiles::sweep(const QStringList& paths)
         // Gone only on positive evidence: a volume that is away, or a folder that does not answer, keeps its cells.
         QStringList gone;
         for (const QString& path : paths) {
-            if (isFileGone(path))
+            if (isFileGone(path, GoneProof::View))
                 gone << path;
         }
         if (gone.isEmpty())

@@ -970,7 +970,7 @@ ItemStoreQueue::Result ItemInfo::writeTagColumn(TagColumn column)
     const auto addRow = [&]() -> StoreResult {
         // A photo that is gone gets no row; nor one whose facts were never read. One that cannot be reached now
         // (a volume that is away) keeps its edit.
-        if (!holdsFacts(record) || isFileGone(file))
+        if (!holdsFacts(record) || isFileGone(file, GoneProof::Delete))
             return { Outcome::Dropped, SqliteDb::Fault::None };
         return insertRow(table, record, file);
     };

@@ -47,12 +47,12 @@ bool before(const BookmarkItem* a, const BookmarkItem* b)
     return a->name().compare(b->name(), Qt::CaseInsensitive) < 0;
 }
 
-// Why a target that is not there cannot be reached: gone from its folder, or out of reach (a volume not mounted,
-// a network folder not connected), which says nothing about whether it still exists.
+// Why a target that is not there cannot be reached: gone, on evidence strong enough to delete by, or else out of
+// reach (a volume not mounted, a network folder not connected), which says nothing about whether it still exists.
 QString missingText(const QString& what, const QString& file, const QString& after = QString())
 {
     const QString shown = QDir::toNativeSeparators(file);
-    if (pathPresence(file) == PathPresence::Unknown)
+    if (pathPresence(file, GoneProof::Delete) != PathPresence::Gone)
         return QStringLiteral("%1现在无法访问%2（所在的磁盘可能未挂载，或网络文件夹未连接）：\n%3")
             .arg(what, after, shown);
     return QStringLiteral("%1已经不存在%2：\n%3").arg(what, after, shown);

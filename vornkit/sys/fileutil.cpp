@@ -404,7 +404,7 @@ bool folderAnswers(const QByteArray& folder, bool holding)
 
 } // namespace
 
-PathPresence pathPresence(const QString& path)
+PathPresence pathPresence(const QString& path, GoneProof proof)
 {
     if (path.isEmpty())
         return PathPresence::Unknown;
@@ -417,7 +417,8 @@ PathPresence pathPresence(const QString& path)
     if (errno != ENOENT)
         return PathPresence::Unknown;
     // The nearest folder above that exists: the folders missing between it and the name went too. Empty, it may
-    // be the mount point of a volume that is away, unless it is the name's own folder (its last photo deleted).
+    // be the mount point of a volume that is away; only for what is shown does the name's own folder count then
+    // (its last photo deleted).
     const QString own = QFileInfo(clean).absolutePath();
     QString folder = clean;
     do {
@@ -427,7 +428,8 @@ PathPresence pathPresence(const QString& path)
         if (errno != ENOENT)
             return PathPresence::Unknown;
     } while (folder != QLatin1String("/"));
-    if (!folderAnswers(QFile::encodeName(folder), folder != own) || platform::onUnmountedVolume(clean))
+    const bool holding = proof == GoneProof::Delete || folder != own;
+    if (!folderAnswers(QFile::encodeName(folder), holding) || platform::onUnmountedVolume(clean))
         return PathPresence::Unknown;
     // Looked at again now that the folder is known to answer.
     if (::lstat(name.constData(), &st) == 0)
@@ -435,9 +437,9 @@ PathPresence pathPresence(const QString& path)
     return errno == ENOENT ? PathPresence::Gone : PathPresence::Unknown;
 }
 
-bool isFileGone(const QString& path)
+bool isFileGone(const QString& path, GoneProof proof)
 {
-    return pathPresence(path) == PathPresence::Gone;
+    return pathPresence(path, proof) == PathPresence::Gone;
 }
 
 QString profileFile(const QString& name)

@@ -31,19 +31,26 @@ VORNKIT_EXPORT void stdFilePath(QStringList& paths);
 // What the disk tells about a path.
 enum class PathPresence {
     Present, // something reachable stands under the name
-    // Positive evidence that it is gone: its folder can be read (empty or not), or else the nearest existing
-    // folder above can be read and holds an entry; that folder lies where no volume is away
-    // (platform::onUnmountedVolume), and the name is not there.
+    // Positive evidence that it is gone (as strong as the caller's GoneProof): the nearest existing folder can be
+    // read, lies where no volume is away (platform::onUnmountedVolume), and the name is not there.
     Gone,
-    // Nothing to go by: that folder cannot be read, is a link whose target cannot be reached, or is empty above a
-    // missing folder (an unlisted mount point), it lies where a volume is away (an unmounted volume's mount
-    // point, a share not connected), the disk reports an error, or the name is a link whose target cannot be
-    // reached.
+    // Nothing to go by: that folder cannot be read, is a link whose target cannot be reached, or is empty where
+    // the proof asks for something in it (an empty folder may be the mount point of a volume that is away), it
+    // lies where a volume is away (an unmounted volume's mount point, a share not connected), the disk reports an
+    // error, or the name is a link whose target cannot be reached.
     Unknown,
 };
-VORNKIT_EXPORT PathPresence pathPresence(const QString& path);
-// The one rule for dropping what belongs to a file or folder (tag rows, thumbnails, favourites).
-VORNKIT_EXPORT bool isFileGone(const QString& path);
+// How much a caller needs before it takes a name that is not there for gone.
+enum class GoneProof {
+    // What is shown and comes back by itself (a cell, a list row): an emptied own folder counts.
+    View,
+    // What cannot be undone (rows, favourites, thumbnails deleted; an edit dropped): the nearest existing folder
+    // must hold something.
+    Delete,
+};
+VORNKIT_EXPORT PathPresence pathPresence(const QString& path, GoneProof proof);
+// The one rule for dropping what belongs to a file or folder (cells, tag rows, thumbnails, favourites).
+VORNKIT_EXPORT bool isFileGone(const QString& path, GoneProof proof);
 
 // Name filters "*.ext", one per format Qt's image readers support.
 VORNKIT_EXPORT QStringList supportedImages();

@@ -261,6 +261,8 @@ QStringList mountField(const QString& table, int index)
 
 bool atOrBelow(const QString& path, const QString& top)
 {
+    if (top == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
     return path == top || path.startsWith(top + QLatin1Char('/'));
 }
 
@@ -307,8 +309,26 @@ Resolved resolve(const QString& clean)
     }
 }
 
-// Where the desktop mounts removable volumes and shares that the file-system table does not list.
-const char* const kRemovablePlaces[] = { "/media", "/run/media", "/mnt" };
+// A place where the desktop mounts removable volumes and shares that the file-system table does not list; in
+// /media and /run/media they go into a folder of each user.
+struct VolumePlace {
+    QString folder;
+    bool userFolders;
+};
+
+// /media, /run/media and /mnt, or the three folders VORN_VOLUME_PLACES names in their stead ("media:runmedia:mnt").
+QVector<VolumePlace> volumePlaces()
+{
+    QStringList folders = qEnvironmentVariable("VORN_VOLUME_PLACES").split(QLatin1Char(':'));
+    if (folders.size() != 3)
+        folders = QStringList { QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt") };
+    QVector<VolumePlace> places;
+    for (int i = 0; i < folders.size(); ++i) {
+        if (folders.at(i).startsWith(QLatin1Char('/')))
+            places.push_back({ resolve(QDir::cleanPath(folders.at(i))).path, i < 2 });
+    }
+    return places;
+}
 
 // File systems whose top folder holds one entry per share or automounted volume, there only while it answers.
 bool listsShares(const QByteArray& type)
@@ -336,13 +356,17 @@ bool onUnmountedVolume(const QString& folder, const QString& fstab, const QStrin
         if ((atOrBelow(clean, point) || atOrBelow(real.path, point)) && !mounted(point))
             return true;
     }
-    for (const char* place : kRemovablePlaces) {
-        const QString top = QLatin1String(place);
+    for (const VolumePlace& place : volumePlaces()) {
+        const QString& top = place.folder;
         if (real.path == top || !atOrBelow(real.path, top))
             continue;
         const bool volume = std::any_of(mounts.begin(), mounts.end(),
             [&](const Mount& m) { return atOrBelow(m.point, top) && atOrBelow(real.path, m.point); });
-        if (!volume)
+        // Away only when what is missing begins where a volume would be mounted: in the place itself or a user's
+        // folder there. A folder below that exists answers for itself.
+        const bool fromMountPlace
+            = atOrBelow(top, real.existing) || (place.userFolders && QFileInfo(real.existing).absolutePath() == top);
+        if (!volume && fromMountPlace)
             return true;
     }
     // A share's folder missing from such a file system's top: the share is not connected.

@@ -66,9 +66,12 @@ VORNKIT_EXPORT bool writeAll(int fd, const char* data, qint64 size);
 VORNKIT_EXPORT void ignoreFileSizeSignal();
 // The path (it need not exist) lies where a volume is away, so what is there says nothing about the volume's
 // files: at or below a mount point that the file-system table lists and that is not mounted now (a volume left
-// unplugged, a network share not connected); below /media, /run/media or /mnt with no volume mounted in between;
-// or in a share missing from the top of the desktop's share or automount file system. The tables (by default
-// /etc/fstab, or the file VORN_FSTAB names, and /proc/self/mountinfo) are read anew on each call.
+// unplugged, a network share not connected); below /media, /run/media or /mnt with no volume mounted in between,
+// where the missing part of the path begins in the place itself or in a user's folder directly in /media or
+// /run/media (an existing folder below answers for itself); or in a share missing from the top of the desktop's
+// share or automount file system. The tables (by default /etc/fstab, or the file VORN_FSTAB names, and
+// /proc/self/mountinfo) and the places (VORN_VOLUME_PLACES, "media:runmedia:mnt", names three folders that stand
+// for /media, /run/media and /mnt in that order) are read anew on each call.
 VORNKIT_EXPORT bool onUnmountedVolume(
     const QString& folder, const QString& fstab = QString(), const QString& mountinfo = QString());
 

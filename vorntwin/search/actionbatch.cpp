@@ -35,7 +35,7 @@ ActionBatch::Outcome ActionBatch::handle(int code, const File& file) const
 {
     // Only what the search saw is moved or removed: a file written since may hold the only copy of something new.
     if (code != 2 && FileStamp::of(file.source) != file.stamp)
-        return isFileGone(file.source) ? Gone : Changed;
+        return isFileGone(file.source, GoneProof::View) ? Gone : Changed;
     QString why;
     bool done = false;
     switch (code) {
@@ -57,7 +57,7 @@ ActionBatch::Outcome ActionBatch::handle(int code, const File& file) const
     if (done)
         return Done;
     // Another program may have taken it away after the check.
-    if (isFileGone(file.source))
+    if (isFileGone(file.source, GoneProof::View))
         return Gone;
     if (!why.isEmpty())
         qWarning("%s: %s", qUtf8Printable(file.source), qUtf8Printable(why));
