@@ -496,6 +496,10 @@ void TestItemInfo::renameRules()
     QCOMPARE(written.getStar(), 3);
     QVERIFY(settled(w));
     QCOMPARE(tagRow(m_files.file("夹 2/w.jpg")).getStar(), 3);
+    // A second item of the photo, held by no view, follows a rename of the file too.
+    const ItemInfoPtr twin = itemFor(m_files.file("夹 2/w.jpg"));
+    QCOMPARE(PhotoFiles::instance()->rename(w, QStringLiteral("w 2.jpg")), QString());
+    QCOMPARE(twin->filePath(), m_files.file("夹 2/w 2.jpg"));
 }
 
 void TestItemInfo::matchFilter()
