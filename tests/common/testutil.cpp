@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <ctime>
@@ -147,8 +149,16 @@ SmallFileSystem::~SmallFileSystem()
 
 bool SmallFileSystem::unmount()
 {
-    if (m_mounted && ::umount(QFile::encodeName(m_dir.path()).constData()) == 0)
-        m_mounted = false;
+    // A file a pool thread is just closing keeps it busy for a moment on a loaded machine.
+    const QDeadlineTimer deadline(5000);
+    while (m_mounted) {
+        if (::umount(QFile::encodeName(m_dir.path()).constData()) == 0)
+            m_mounted = false;
+        else if (errno != EBUSY || deadline.hasExpired())
+            break;
+        else
+            QThread::msleep(50);
+    }
     return !m_mounted;
 }
 

@@ -10,13 +10,18 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
+
+#include <atomic>
 
 namespace {
 
 struct LiveItems {
     QMutex mutex;
     QSet<ItemInfo*> items;
+    std::atomic<quint64> renamesBegun { 0 };
+    std::atomic<quint64> renamesEnded { 0 };
 };
 
 // Never destroyed: items may outlive the statics of the program.
@@ -86,6 +91,32 @@ void PhotoFiles::itemGone(ItemInfo* item)
     live.items.remove(item);
 }
 
+PhotoFiles::RenameScope::RenameScope()
+{
+    ++liveItems().renamesBegun;
+}
+
+PhotoFiles::RenameScope::~RenameScope()
+{
+    ++liveItems().renamesEnded;
+}
+
+bool PhotoFiles::isItemGone(const ItemInfo& item)
+{
+    LiveItems& live = liveItems();
+    // Renames take a moment on the GUI thread; one that keeps overlapping the look leaves the edit be.
+    for (int tries = 0; tries < 200; ++tries) {
+        const quint64 begun = live.renamesBegun;
+        if (begun == live.renamesEnded) {
+            const bool gone = isFileGone(item.filePath(), GoneProof::Delete);
+            if (live.renamesBegun == begun)
+                return gone;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 void PhotoFiles::repoint(const QString& oldPath, const QString& newPath)
 {
     LiveItems& live = liveItems();
@@ -112,6 +143,7 @@ QString PhotoFiles::rename(const ItemInfoPtr& info, const QString& name)
         emit filesRemoved({ oldPath });
         return QStringLiteral("改名失败：文件已不在原处（已被删除或移走）：\n%1").arg(oldPath);
     }
+    RenameScope scope;
     const int result = info->rename(name);
     if (result == -2)
         return QStringLiteral("文件还在加载中，请稍后再改名。");

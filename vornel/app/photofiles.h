@@ -35,6 +35,18 @@ public:
     // Every ItemInfo registers itself when made and leaves first thing when destroyed (any thread).
     static void itemMade(ItemInfo* item);
     static void itemGone(ItemInfo* item);
+    // Whether the item's file is gone on evidence strong enough to drop its edits (any thread): looked at under the
+    // name it has now, with no rename under way meanwhile (renamed on disk, its items not yet re-pointed).
+    static bool isItemGone(const ItemInfo& item);
+
+    // A rename of a photo or folder on disk and the re-pointing of its items, as one step for isItemGone.
+    class RenameScope {
+    public:
+        RenameScope();
+        ~RenameScope();
+        RenameScope(const RenameScope&) = delete;
+        RenameScope& operator=(const RenameScope&) = delete;
+    };
 
     // Renames the item's file within its folder, re-points every other item of the file and announces it; returns the
     // words refusing the name or telling why the rename failed, empty when the file was renamed (or the name is its

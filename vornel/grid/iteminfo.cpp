@@ -969,10 +969,10 @@ ItemStoreQueue::Result ItemInfo::writeTagColumn(TagColumn column)
     FileTagTb table(db.get());
     const auto addRow = [&]() -> StoreResult {
         // A photo that is gone gets no row; nor one whose facts were never read. One that cannot be reached now
-        // (a volume that is away) keeps its edit.
-        if (!holdsFacts(record) || isFileGone(file, GoneProof::Delete))
+        // (a volume that is away), or was renamed while this write waited, keeps its edit.
+        if (!holdsFacts(record) || PhotoFiles::isItemGone(*this))
             return { Outcome::Dropped, SqliteDb::Fault::None };
-        return insertRow(table, record, file);
+        return insertRow(table, record, filePath());
     };
     if (insert) {
         const StoreResult r = addRow();

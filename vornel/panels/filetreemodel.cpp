@@ -1,5 +1,6 @@
 #include "panels/filetreemodel.h"
 
+#include "app/photofiles.h"
 #include "sys/fileutil.h"
 #include "task/pooljob.h"
 
@@ -123,6 +124,8 @@ bool FileTreeModel::setData(const QModelIndex& idx, const QVariant& value, int r
     // Refused here, with the panel's own message, before the base class would try (and show its own).
     const QString path = filePath(idx);
     const QString folder = QFileInfo(path).path();
+    // The rename on disk and the items following it (fileRenamed, at once) are one step for the tag writes.
+    PhotoFiles::RenameScope scope;
     if (!isValidFileName(name) || pathTaken(pathJoin(folder, name)) || !QFileInfo(folder).isWritable()
         || !QFileSystemModel::setData(idx, value, role)) {
         emit renameFailed(path, name);
