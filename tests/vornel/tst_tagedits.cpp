@@ -660,6 +660,7 @@ void TestTagEdits::renamesTakeTheRowsAlong()
     grid->listFolder(album + "/海边", bmp);
     QVERIFY(waitLoaded(grid, 2));
     QVERIFY(starCurrent(bmp, 3) && starCurrent(jpg, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(ItemStoreQueue::waiting() > 0, 10000);
     QVERIFY(tree->selectPath(tripOld));
     QTRY_VERIFY_WITH_TIMEOUT(infoOf(grid, beside) && !infoOf(grid, bmp), 10000);
     QVERIFY(tree->fileModel()->setData(tree->fileModel()->index(album), QStringLiteral("相册 2")));
