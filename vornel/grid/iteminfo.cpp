@@ -1391,8 +1391,9 @@ int ItemInfo::rename(const QString& newName)
     if (!QFile::rename(oldPath, newPath))
         return -1;
 
-    takePath(newPath);
-    // The rows follow the file after the edits queued before; the GUI thread never waits for the database.
+    // The rows follow the file after the edits queued before; the GUI thread never waits for the database. Held
+    // before the item takes the new name, so that no write under the new name misses its row.
     RowMove::post(RowMove::Kind::File, oldPath, newPath, storeReport());
+    takePath(newPath);
     return 0;
 }
