@@ -57,10 +57,15 @@ ImageShowItem* shownImage(PicView* view)
     return dynamic_cast<ImageShowItem*>(view->canvas()->currentItem());
 }
 
-// The shown picture's middle, in the canvas's viewport.
+// The shown picture's middle, in the canvas's viewport, once the picture is drawn there (it loads on a pool thread).
 QPoint onPicture(PicView* view)
 {
-    return view->canvas()->mapFromScene(view->canvas()->currentItem()->item->sceneBoundingRect().center());
+    ImageShowView* canvas = view->canvas();
+    const auto middle
+        = [canvas] { return canvas->mapFromScene(canvas->currentItem()->item->sceneBoundingRect().center()); };
+    if (!QTest::qWaitFor([&] { return canvas->itemAt(middle()) != nullptr; }, 10000))
+        qWarning("The shown picture was not drawn in time");
+    return middle();
 }
 
 // A key pressed as the keyboard sends it: to the focus window, and from there to the focus widget and up.
@@ -460,7 +465,7 @@ void TestPicView::reducedPictureWithoutMoire()
 
     // A zoom step asks for a new copy off this thread: until it comes the picture is drawn as it is, at once.
     {
-        PoolGate gate(imageLoadPool);
+        PoolGate gate(QThreadPool::globalInstance()); // where the copies are made
         QVERIFY(gate.holding());
         button(view, "btZoomOut")->click();
         canvas->viewport()->repaint();
