@@ -124,14 +124,17 @@ bool FileTreeModel::setData(const QModelIndex& idx, const QVariant& value, int r
     // Refused here, with the panel's own message, before the base class would try (and show its own).
     const QString path = filePath(idx);
     const QString folder = QFileInfo(path).path();
-    // The rename on disk and the items following it (fileRenamed, at once) are one step for the tag writes.
-    PhotoFiles::RenameScope scope;
-    if (!isValidFileName(name) || pathTaken(pathJoin(folder, name)) || !QFileInfo(folder).isWritable()
-        || !QFileSystemModel::setData(idx, value, role)) {
-        emit renameFailed(path, name);
-        return false;
+    bool renamed = false;
+    {
+        // The rename on disk and the items following it (fileRenamed, at once) are one step for the tag writes;
+        // the message of a refusal is shown after it.
+        PhotoFiles::RenameScope scope;
+        renamed = isValidFileName(name) && !pathTaken(pathJoin(folder, name)) && QFileInfo(folder).isWritable()
+            && QFileSystemModel::setData(idx, value, role);
     }
-    return true;
+    if (!renamed)
+        emit renameFailed(path, name);
+    return renamed;
 }
 
 void FileTreeModel::refreshFolder(const QString& path)
