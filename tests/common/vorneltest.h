@@ -18,7 +18,12 @@
 #include "meta/exivutil.h"
 #include "records/filetagtb.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace testutil {
 
@@ -72,6 +77,25 @@ inline QString fileNameOf(const ItemInfoPtr& info)
 inline bool tagsLoadedAndIdle(const ItemInfoPtr& info)
 {
     return info && info->tagReady == 1 && !info->isBusy();
+}
+
+// Renames the item's file through the rename dialog that open() shows, once the item has settled (one still loading
+// is refused); returns the refusal's words, empty when renamed. A refusal is answered, never left waiting for a click.
+inline QString renameInDialog(const ItemInfoPtr& info, const QString& name, const std::function<void()>& open)
+{
+    if (!QTest::qWaitFor([info] { return tagsLoadedAndIdle(info) && info->thumbReady == 1; }, 10000))
+        return QStringLiteral("not settled");
+    auto refused = std::make_shared<QString>();
+    onNextModal([name, refused](QWidget* w) {
+        w->findChild<QLineEdit*>("leFileName")->setText(name);
+        const auto box = answerMessageBox(2000);
+        w->findChild<QPushButton*>("btRename")->click();
+        *refused = box->text;
+        if (w->isVisible())
+            w->close();
+    });
+    open();
+    return *refused;
 }
 
 // An item for the file, loaded and with every job of it finished; null when it does not settle in time.

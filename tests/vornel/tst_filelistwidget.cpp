@@ -299,13 +299,8 @@ void TestFileListWidget::trashAndRename()
 
     // Renamed, the canvas and the window's title line follow the new name.
     list.setCurrentRow(1);
-    QTRY_VERIFY(tagsLoadedAndIdle(list.currentInfo()));
     shown.clear();
-    onNextModal([](QWidget* w) {
-        w->findChild<QLineEdit*>("leFileName")->setText("新 名.png");
-        w->findChild<QPushButton*>("btRename")->click();
-    });
-    list.onRename();
+    QCOMPARE(renameInDialog(list.currentInfo(), "新 名.png", [&list] { list.onRename(); }), QString());
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().at(0).value<ItemInfoPtr>()->fileInfo.absoluteFilePath(), m_dir->file("新 名.png"));
     QVERIFY(QFile::exists(m_dir->file("新 名.png")));

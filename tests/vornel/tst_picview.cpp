@@ -629,11 +629,7 @@ void TestPicView::renameInStripReachesTheManager()
     ImageViewForm* form = wnd->form();
     MediaListView* grid = form->listView();
     const auto renameShown = [](PicView* view, const QString& name) {
-        onNextModal([name](QWidget* w) {
-            w->findChild<QLineEdit*>("leFileName")->setText(name);
-            w->findChild<QPushButton*>("btRename")->click();
-        });
-        view->fileList()->onRename();
+        return renameInDialog(view->fileList()->currentInfo(), name, [view] { view->fileList()->onRename(); });
     };
 
     // The items are the grid's: the metadata panel and the preview follow the new name.
@@ -642,7 +638,7 @@ void TestPicView::renameInStripReachesTheManager()
     PicView* view = PicView::current();
     QTRY_COMPARE(shownFile(view), first);
     QTRY_COMPARE(form->exivInfo()->fileInfo().fileName(), QString("旧 名.png"));
-    renameShown(view, "新 名.png");
+    QCOMPARE(renameShown(view, "新 名.png"), QString());
     QCOMPARE(form->exivInfo()->fileInfo().fileName(), QString("新 名.png"));
     QCOMPARE(form->preview()->fileInfo().fileName(), QString("新 名.png"));
     QTRY_COMPARE(shownFile(view), m_dir->file("新 名.png"));
@@ -660,7 +656,7 @@ void TestPicView::renameInStripReachesTheManager()
     view->getItems(viewItems);
     form->getItems(gridItems);
     QVERIFY(viewItems.last() != gridItems.last());
-    renameShown(view, "第二.png");
+    QCOMPARE(renameShown(view, "第二.png"), QString());
     QVERIFY(!rowOf(grid, second).isValid());
     QCOMPARE(grid->currentIndex(), rowOf(grid, m_dir->file("第二.png")));
     QCOMPARE(form->exivInfo()->fileInfo().fileName(), QString("第二.png"));
@@ -682,7 +678,7 @@ void TestPicView::renameInStripReachesTheManager()
     QCOMPARE(view->fileList()->folder(), moved);
     QCOMPARE(stripFiles(view), QStringList({ moved + "/a.png", moved + "/b.png" }));
     QTRY_COMPARE(shownFile(view), moved + "/a.png");
-    renameShown(view, "c.png");
+    QCOMPARE(renameShown(view, "c.png"), QString());
     QTRY_COMPARE(shownFile(view), moved + "/c.png");
     QVERIFY(QFileInfo::exists(moved + "/c.png"));
 }
