@@ -515,7 +515,7 @@ void TestMediaListView::writesUnderFileSizeLimit()
     QVERIFY2(host.texts.last().startsWith(QStringLiteral(
                  "标签写入文件：1 个成功，1 个失败（标签仍保存在数据库中）。“大 big.jpg”：写入照片失败（")),
         qPrintable(host.texts.last()));
-    QVERIFY2(host.texts.last().contains(QStringLiteral("File too large")), qPrintable(host.texts.last()));
+    QVERIFY2(host.texts.last().contains(QStringLiteral("写入照片失败（文件太大）")), qPrintable(host.texts.last()));
     QCOMPARE(readBytes(big), bigBytes);
     struct stat st { };
     QVERIFY(::stat(QFile::encodeName(small).constData(), &st) == 0);

@@ -423,10 +423,9 @@ void TestTagSyncWnd::runUnderFileSizeLimit()
     QVERIFY(status(&wnd).startsWith("结束，1 "));
     QCOMPARE(readBytes(big), bigBytes);
     QCOMPARE(starIn(small), 5);
-    // Named with the cause the system gave, not a bare code.
+    // Named with the cause the system gave, in the window's words, not a bare code.
     const QString log = QString::fromUtf8(readBytes(TagSyncTask::logFile()));
-    QVERIFY2(log.contains(big + ": 写入照片失败（write: " + QString::fromLocal8Bit(strerror(EFBIG)) + "）"),
-        qPrintable(log));
+    QVERIFY2(log.contains(big + ": 写入照片失败（文件太大）"), qPrintable(log));
     QCOMPARE(QJsonDocument::fromJson(readBytes(TagSyncCfg::filePath())).object()["tag"].toObject()["StarSync"],
         QJsonValue(true));
 }

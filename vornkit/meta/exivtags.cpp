@@ -2,6 +2,7 @@
 
 #include "meta/noatimeio.h"
 #include "sys/filereplacer.h"
+#include "sys/fileutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,25 +252,31 @@ int buildContent(QByteArray& bytes, const QString& target, const std::string& js
     return ExivTags::Ok;
 }
 
+// The words for a file that is not where it was looked for: "文件不存在" only on strong evidence that it is gone.
+QString missingText(const QString& file)
+{
+    return isFileGone(file, GoneProof::Delete) ? QStringLiteral("文件不存在")
+                                               : QStringLiteral("照片已被改名或移走，或现在无法访问");
+}
+
 // Writes the two comments into the file without touching it in place: exiv2 rewrites the file's bytes in memory
 // (its own file writes do not report a full disk), and the result replaces the file through FileReplacer, which
-// keeps owner, group, mode, extended attributes and times, and refuses when another program saved the file since
-// it was read: it is then read again, once. A photo the user may not write is refused. A symbolic link is
-// followed: its target is replaced, the link stays.
-int writeComments(const QString& file, const std::string& json, const Loaded* loaded, bool& unchanged, QString& failure)
+// holds its folder (a folder renamed meanwhile changes nothing), keeps owner, group, mode, extended attributes and
+// times, leaves a file another program writes alone, and refuses when another program saved the file since it was
+// read: it is then read again, once. A photo the user may not write is refused. A symbolic link is followed: its
+// target is replaced, the link stays.
+int writeComments(FileReplacer& place, const std::string& json, const Loaded* loaded, bool& unchanged, QString& failure)
 {
     unchanged = false;
-    const QFileInfo info(file);
-    if (file.isEmpty() || !info.exists())
+    const QFileInfo info(place.heldPath());
+    if (!place.isOpen() || !info.exists()) {
+        failure = missingText(place.path());
         return ExivTags::FileMissing;
-    const QString target = info.canonicalFilePath();
-    if (target.isEmpty())
-        return ExivTags::FileMissing;
-    if (!QFileInfo(target).isFile())
+    }
+    if (!info.isFile())
         return ExivTags::OpenFailed;
-    if (!FileReplacer::mayWrite(target)) {
-        failure = QStringLiteral("no permission to write it");
-        qWarning("Tags not written into %s: no permission to write it", qPrintable(target));
+    if (!place.mayWrite()) {
+        failure = FileReplacer::reasonText(FileReplacer::NotAllowed);
         return ExivTags::WriteFailed;
     }
 
@@ -277,35 +284,41 @@ int writeComments(const QString& file, const std::string& json, const Loaded* lo
     for (int attempt = 0; attempt < 2; ++attempt) {
         QByteArray bytes;
         FileReplacer::Snapshot read;
-        const FileReplacer::Result got = FileReplacer::read(target, std::numeric_limits<int>::max(), bytes, read, &why);
+        const FileReplacer::Result got = place.read(std::numeric_limits<int>::max(), bytes, read, &why);
         if (got == FileReplacer::Changed)
             continue;
-        if (got != FileReplacer::Ok)
-            return ExivTags::OpenFailed;
+        if (got != FileReplacer::Ok) {
+            failure = why;
+            if (got == FileReplacer::Busy)
+                return ExivTags::Busy;
+            if (got == FileReplacer::Missing && loaded) {
+                failure = FileReplacer::reasonText(FileReplacer::Renamed);
+                return ExivTags::FileMissing;
+            }
+            return got == FileReplacer::Missing ? ExivTags::FileMissing : ExivTags::OpenFailed;
+        }
         // Unchanged since the load: the times from before the load's read.
         const bool sameAsLoaded = loaded && loaded->snapshot.sameAs(read);
         QByteArray result;
-        const int built = buildContent(bytes, target, json, loaded, sameAsLoaded, result, unchanged, failure);
+        const int built = buildContent(bytes, place.heldPath(), json, loaded, sameAsLoaded, result, unchanged, failure);
         if (built != ExivTags::Ok || unchanged) {
+            place.release();
             if (built == ExivTags::Changed)
-                failure = QStringLiteral("its tags were changed by another program");
-            if (built == ExivTags::Changed)
-                qWarning("Tags not written into %s: its tags were changed by another program", qPrintable(target));
+                failure = QStringLiteral("照片中的标签已被其他程序改动");
             return built;
         }
         bytes.clear();
-        const FileReplacer::Result r
-            = FileReplacer::replace(target, result, sameAsLoaded ? loaded->snapshot : read, &why);
+        const FileReplacer::Result r = place.replace(result, sameAsLoaded ? loaded->snapshot : read, &why);
         if (r == FileReplacer::Replaced)
             return ExivTags::Ok;
-        if (r != FileReplacer::Changed) {
-            failure = why;
-            qWarning("Tags not written into %s: %s", qPrintable(target), qPrintable(why));
-            return ExivTags::WriteFailed;
-        }
+        if (r == FileReplacer::Changed)
+            continue;
+        failure = why;
+        return r == FileReplacer::Busy   ? ExivTags::Busy
+            : r == FileReplacer::Renamed ? ExivTags::FileMissing
+                                         : ExivTags::WriteFailed;
     }
     failure = why;
-    qWarning("Tags not written into %s: %s", qPrintable(target), qPrintable(why));
     return ExivTags::Changed;
 }
 
@@ -368,10 +381,12 @@ int ExivTags::readTags(const QByteArray& data, QString& xpComment, QString& user
 int ExivTags::loadTagsFromFile(const QString& file)
 {
     m_file = file;
+    // The folder is held from here to the save: renamed meanwhile, it is still the file loaded that is written.
+    m_place = std::make_unique<FileReplacer>(file);
     // Taken before the read moves the access time.
-    m_loaded = FileReplacer::snapshotOf(file);
+    m_loaded = m_place->snapshot();
     QString xpComment, userComment;
-    if (readTags(file, xpComment, userComment) < 0)
+    if (readTags(m_place->heldPath(), xpComment, userComment) < 0)
         return -1;
     m_loadedXp = xpComment;
     m_loadedUser = userComment;
@@ -398,8 +413,9 @@ int ExivTags::writeTags(const QString& file, const QString& json)
 {
     m_unchanged = false;
     m_failure.clear();
+    FileReplacer place(file);
     try {
-        return writeComments(file, json.toStdString(), nullptr, m_unchanged, m_failure);
+        return writeComments(place, json.toStdString(), nullptr, m_unchanged, m_failure);
     } catch (const Exiv2::AnyError&) {
         return WriteFailed;
     } catch (const std::exception&) {
@@ -409,18 +425,18 @@ int ExivTags::writeTags(const QString& file, const QString& json)
 
 int ExivTags::writeTags(const QString& json)
 {
-    if (!m_image || m_file.isEmpty())
+    if (!m_image || m_file.isEmpty() || !m_place)
         return FileMissing;
     m_unchanged = false;
     m_failure.clear();
     const Loaded loaded { m_loaded, m_loadedXp, m_loadedUser };
     int result = WriteFailed;
     try {
-        result = writeComments(m_file, json.toStdString(), &loaded, m_unchanged, m_failure);
+        result = writeComments(*m_place, json.toStdString(), &loaded, m_unchanged, m_failure);
     } catch (const Exiv2::AnyError&) {
     } catch (const std::exception&) {
     }
-    if (result == Ok || result == FileMissing || result == Changed)
+    if (result == Ok || result == FileMissing || result == Changed || result == Busy)
         return result;
     return WriteFailed;
 }
@@ -439,11 +455,13 @@ QString ExivTags::failureText(int result) const
 {
     if (result == Changed)
         return QStringLiteral("照片正被其他程序修改，未写入");
+    if (result == Busy)
+        return QStringLiteral("照片正被其他程序写入，未写入");
     QString why = m_failure;
     if (why.isEmpty())
-        why = result == FileMissing                     ? QStringLiteral("文件不存在")
+        why = result == FileMissing                     ? missingText(m_file)
             : result == NoImage || result == OpenFailed ? QStringLiteral("无法读取照片")
-                                                        : QString::number(result);
+                                                        : QStringLiteral("无法写入照片");
     return QStringLiteral("写入照片失败（%1）").arg(why);
 }
 

@@ -28,6 +28,7 @@ public:
         OpenFailed = -101,
         WriteFailed = -102,
         Changed = -103, // another program saved the file meanwhile: left as that program saved it
+        Busy = -104, // another program has the file open for writing: left alone
     };
 
     ExivTags();
@@ -39,20 +40,22 @@ public:
     int loadTagsFromFile(const QString& file);
     // From the whole bytes of an image file: 0, -1 (unreadable, or no valid tags) or -2 (no comment).
     int loadTagsFromData(const QByteArray& data);
-    // 0 (also when the file already holds exactly these tags: it is left untouched); -1 missing file; -2 no image;
-    // -101 cannot be opened; -102 cannot be written: the format takes no Exif, the user may not write the photo,
-    // its owner, group, mode or extended attributes could not be kept, or the disk is full; -103 another program
-    // saved the file while the tags were written, twice in a row. On failure the file is left byte for byte as it
-    // was (or as the other program saved it). The photo keeps its access and modified times.
+    // 0 (also when the file already holds exactly these tags: it is left untouched); -1 missing file (or renamed
+    // while it was written); -2 no image; -101 cannot be opened; -102 cannot be written: the format takes no Exif,
+    // the user may not write the photo, its owner, group, mode or extended attributes could not be kept, or the disk
+    // is full; -103 another program saved the file while the tags were written, twice in a row; -104 another program
+    // has it open for writing. On failure the file is left byte for byte as it was (or as the other program saved
+    // it). The photo keeps its access and modified times. A folder above renamed during the write changes nothing.
     int saveTagsToFile(const QString& file);
-    // Into the file opened by loadTagsFromFile: 0; -1 when none is open; -102 when the write fails; -103 when the
-    // tags in the file changed since the load (merge them again) or another program kept saving it. A file that
+    // Into the file opened by loadTagsFromFile, in its folder wherever that is now: 0; -1 when none is open or the
+    // file left its name since; -102 when the write fails; -103 when the tags in the file changed since the load
+    // (merge them again) or another program kept saving it; -104 another program has it open for writing. A file that
     // another program saved since the load, with the tags it had then, takes the tags into its new content. Its
     // times are those from before the load.
     int saveTagsToFile();
     // The last save found the file already holding exactly these tags and left it untouched.
     bool wasUnchanged() const { return m_unchanged; }
-    // Why the last write failed as the system told it ("write: File too large"); empty when it did not say.
+    // Why the last write failed, in the window's language ("磁盘空间不足"); empty when nothing more is known.
     const QString& failure() const { return m_failure; }
     // What a failed save's result (below 0) says to a user.
     QString failureText(int result) const;
@@ -82,6 +85,8 @@ protected:
 private:
     std::unique_ptr<Exiv2::Image> m_image;
     QString m_file;
+    // The folder of the file loaded, held until the holder goes.
+    std::unique_ptr<FileReplacer> m_place;
     // The file and its comments as loadTagsFromFile found them.
     FileReplacer::Snapshot m_loaded;
     QString m_loadedXp;

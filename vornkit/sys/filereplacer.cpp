@@ -2,16 +2,19 @@
 
 #include "sys/platform.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +24,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -30,20 +34,6 @@ const char kMark[] = ".vornw-";
 const int kHashDigits = 8; // hash of the file's name
 const int kRandomDigits = 8;
 const int kMaxBase = 200; // bytes of the file's name kept in the temporary's name
-
-// Closes on every path out; removes the named temporary unless it was renamed over the target.
-class TempHandle {
-public:
-    ~TempHandle()
-    {
-        if (!name.isEmpty())
-            ::unlink(name.constData());
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int fd = -1;
-    QByteArray name; // set while a named temporary exists
-};
 
 quint32 nameHash(const QByteArray& name)
 {
@@ -98,9 +88,109 @@ QByteArray randomPart()
     return hex(QRandomGenerator::system()->generate());
 }
 
-QString errnoText(const char* what)
+// The new file while it is made: closed on every path out, and its name (relative to the folder) removed unless it
+// was put in the file's place.
+class TempHandle {
+public:
+    explicit TempHandle(int folder)
+        : dir(folder)
+    {
+    }
+    ~TempHandle()
+    {
+        if (!name.isEmpty())
+            ::unlinkat(dir, name.constData(), 0);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int dir;
+    int fd = -1;
+    QByteArray name; // set while a named temporary exists
+};
+
+std::atomic<bool> leasesAllowed { true };
+
+QMutex& hookMutex()
 {
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(strerror(errno)));
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<void(FileReplacer::Stage, const QString&)>& stageHook()
+{
+    static std::function<void(FileReplacer::Stage, const QString&)> hook;
+    return hook;
+}
+
+void reachStage(FileReplacer::Stage stage, const QString& target)
+{
+    std::function<void(FileReplacer::Stage, const QString&)> hook;
+    {
+        QMutexLocker lock(&hookMutex());
+        hook = stageHook();
+    }
+    if (hook)
+        hook(stage, target);
+}
+
+// Another program opens a leased file for writing: the lease goes at once, so that program is not held up; the
+// writer finds it gone at its next look and leaves the file alone.
+void onLeaseBreak(int, siginfo_t* info, void*)
+{
+    const int saved = errno;
+    if (info)
+        ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+    errno = saved;
+}
+
+// The lease-break signal ends a process by default: leases are taken only once it is handled. A handler some other
+// part of the process set for it is left alone, and no lease is taken then.
+bool leaseSignalReady()
+{
+    static const bool ready = [] {
+        struct sigaction old { };
+        if (::sigaction(SIGIO, nullptr, &old) != 0)
+            return false;
+        const bool own = (old.sa_flags & SA_SIGINFO) ? old.sa_sigaction != nullptr
+                                                     : old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN;
+        if (own)
+            return false;
+        struct sigaction sa { };
+        sa.sa_sigaction = onLeaseBreak;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        return ::sigaction(SIGIO, &sa, nullptr) == 0;
+    }();
+    return ready;
+}
+
+enum class Lease { Held, Busy, None };
+
+// A read lease cannot be had while any process has the file open for writing.
+Lease takeLease(int fd)
+{
+    if (!leasesAllowed || !leaseSignalReady())
+        return Lease::None;
+    if (::fcntl(fd, F_SETSIG, SIGIO) != 0)
+        return Lease::None;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        return Lease::Held;
+    return errno == EAGAIN ? Lease::Busy : Lease::None;
+}
+
+qint64 nowNs()
+{
+    struct timespec now { };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// How long ago the file's content or status last changed.
+qint64 stillForMs(const struct stat& st)
+{
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return (nowNs() - qMax(modified, changed)) / 1000000;
 }
 
 FileReplacer::Snapshot fromStat(const struct stat& st)
@@ -117,41 +207,39 @@ FileReplacer::Snapshot fromStat(const struct stat& st)
     return s;
 }
 
-// Every extended attribute of src (the access control list is one: system.posix_acl_access) onto fd.
-bool copyAttributes(const QByteArray& src, int fd, QString& why)
+// Every extended attribute of the file read (the access control list is one: system.posix_acl_access) onto fd.
+bool copyAttributes(int src, int fd, int& err)
 {
-    ssize_t size = ::listxattr(src.constData(), nullptr, 0);
+    ssize_t size = ::flistxattr(src, nullptr, 0);
     if (size < 0) {
-        if (errno == ENOTSUP)
-            return true;
-        why = errnoText("listxattr");
-        return false;
+        err = errno;
+        return errno == ENOTSUP;
     }
     std::vector<char> names(size_t(size) + 1);
-    size = ::listxattr(src.constData(), names.data(), names.size());
+    size = ::flistxattr(src, names.data(), names.size());
     if (size < 0) {
-        why = errnoText("listxattr");
+        err = errno;
         return false;
     }
     for (ssize_t at = 0; at < size; at += ssize_t(strlen(names.data() + at)) + 1) {
         const char* name = names.data() + at;
         if (!*name)
             continue;
-        const ssize_t valueSize = ::getxattr(src.constData(), name, nullptr, 0);
+        const ssize_t valueSize = ::fgetxattr(src, name, nullptr, 0);
         std::vector<char> value(size_t(qMax<ssize_t>(valueSize, 0)) + 1);
-        const ssize_t got = valueSize < 0 ? -1 : ::getxattr(src.constData(), name, value.data(), value.size());
+        const ssize_t got = valueSize < 0 ? -1 : ::fgetxattr(src, name, value.data(), value.size());
         if (got < 0) {
-            why = errnoText("getxattr") + " " + QString::fromLocal8Bit(name);
+            err = errno;
             return false;
         }
         if (::fsetxattr(fd, name, value.data(), size_t(got), 0) == 0)
             continue;
+        err = errno;
         // A security label the system gave the new file itself may already be the same.
         std::vector<char> own(size_t(got) + 1);
         if (strncmp(name, "security.", 9) == 0 && ::fgetxattr(fd, name, own.data(), own.size()) == got
             && memcmp(own.data(), value.data(), size_t(got)) == 0)
             continue;
-        why = errnoText("fsetxattr") + " " + QString::fromLocal8Bit(name);
         return false;
     }
     return true;
@@ -159,44 +247,37 @@ bool copyAttributes(const QByteArray& src, int fd, QString& why)
 
 // Owner and group first (a change of owner clears set-id bits), then the attributes, the mode, the times as they
 // were before the file was read.
-bool keepFacts(const QByteArray& src, const FileReplacer::Snapshot& facts, int fd, QString& why)
+bool keepFacts(int src, const FileReplacer::Snapshot& facts, int fd, int& err)
 {
     struct stat own { };
-    if (::fstat(fd, &own) != 0) {
-        why = errnoText("fstat");
+    if (::fstat(fd, &own) != 0
+        || ((own.st_uid != facts.owner || own.st_gid != facts.group) && ::fchown(fd, facts.owner, facts.group) != 0)) {
+        err = errno;
         return false;
     }
-    if ((own.st_uid != facts.owner || own.st_gid != facts.group) && ::fchown(fd, facts.owner, facts.group) != 0) {
-        why = errnoText("fchown");
+    if (!copyAttributes(src, fd, err))
         return false;
-    }
-    if (!copyAttributes(src, fd, why))
-        return false;
-    if (::fchmod(fd, facts.mode) != 0) {
-        why = errnoText("fchmod");
-        return false;
-    }
     struct timespec times[2] {};
     times[0].tv_sec = time_t(facts.accessedSec);
     times[0].tv_nsec = facts.accessedNsec;
     times[1].tv_sec = time_t(facts.modifiedSec);
     times[1].tv_nsec = facts.modifiedNsec;
-    if (::futimens(fd, times) != 0) {
-        why = errnoText("futimens");
+    if (::fchmod(fd, facts.mode) != 0 || ::futimens(fd, times) != 0) {
+        err = errno;
         return false;
     }
     return true;
 }
 
-// Gives the unnamed file a temporary name beside the target; false when the file system or /proc cannot.
-bool linkUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, QByteArray& name)
+// Gives the unnamed file a temporary name in the folder; false when the file system or /proc cannot.
+bool linkUnnamed(TempHandle& temp, const QByteArray& fileName)
 {
-    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(temp.fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray candidate = folder + '/' + FileReplacer::temporaryName(fileName, randomPart());
-        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0
-            || ::linkat(fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0) {
-            name = candidate;
+        const QByteArray candidate = FileReplacer::temporaryName(fileName, randomPart());
+        if (::linkat(AT_FDCWD, proc.constData(), temp.dir, candidate.constData(), AT_SYMLINK_FOLLOW) == 0
+            || ::linkat(temp.fd, "", temp.dir, candidate.constData(), AT_EMPTY_PATH) == 0) {
+            temp.name = candidate;
             return true;
         }
         if (errno != EEXIST)
@@ -205,115 +286,35 @@ bool linkUnnamed(int fd, const QByteArray& folder, const QByteArray& fileName, Q
     return false;
 }
 
-bool sameContent(const struct stat& st, const FileReplacer::Snapshot& s)
+bool sameInode(const struct stat& a, const struct stat& b)
 {
-    return FileStamp::fromStat(st).sameContent(s.stamp);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Puts the finished temporary in the target's place, but only over the file that was read. Where the file system
-// can swap two names at once, the swap itself tells what was replaced: another save that landed in the instant
-// after the last check goes back under its name.
-FileReplacer::Result commit(
-    TempHandle& temp, const QByteArray& target, const FileReplacer::Snapshot& read, QString& why)
+// A replace looks for leftovers once per folder and process: only a write killed in an instant leaves one. A folder
+// is known by its path and inode (inodes of removed folders come back).
+bool firstVisit(int dir, const QString& file)
 {
-    struct stat now { };
-    if (::stat(target.constData(), &now) != 0 || !fromStat(now).sameAs(read)) {
-        why = QStringLiteral("changed by another program while the tags were written");
-        return FileReplacer::Changed;
-    }
-    if (::renameat2(AT_FDCWD, temp.name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-            why = errnoText("rename");
-            return FileReplacer::CannotRename;
-        }
-        if (::rename(temp.name.constData(), target.constData()) != 0) {
-            why = errnoText("rename");
-            return FileReplacer::CannotRename;
-        }
-        temp.name.clear();
-        return FileReplacer::Replaced;
-    }
-    // The exchange moves the change time of both; the rest tells the file that was read.
-    struct stat out { };
-    if (::lstat(temp.name.constData(), &out) == 0 && sameContent(out, read)) {
-        ::unlink(temp.name.constData());
-        temp.name.clear();
-        return FileReplacer::Replaced;
-    }
-    why = QStringLiteral("changed by another program while the tags were written");
-    struct stat ours { };
-    ::fstat(temp.fd, &ours);
-    if (::renameat2(AT_FDCWD, temp.name.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
-        struct stat back { };
-        if (::lstat(temp.name.constData(), &back) == 0 && back.st_dev == ours.st_dev && back.st_ino == ours.st_ino)
-            return FileReplacer::Changed; // ours is removed with the handle
-        // A still newer save replaced ours meanwhile: it goes over the one it replaced.
-    }
-    // What the name holds is not ours: never removed, put back under the photo's name.
-    ::rename(temp.name.constData(), target.constData());
-    temp.name.clear();
-    return FileReplacer::Changed;
-}
-
-FileReplacer::Result replaceWith(const QByteArray& target, const FileReplacer::Snapshot& read,
-    const QByteArray& content, bool unnamed, QString& why, bool& retryNamed)
-{
-    retryNamed = false;
-    const QFileInfo info(QFile::decodeName(target));
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray fileName = QFile::encodeName(info.fileName());
-    TempHandle temp;
-    if (unnamed) {
-        temp.fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (temp.fd < 0) {
-            retryNamed = errno != EACCES && errno != EPERM && errno != EROFS && errno != ENOSPC && errno != EDQUOT;
-            why = errnoText("open O_TMPFILE");
-            return FileReplacer::CannotWrite;
-        }
-    } else {
-        for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
-            const QByteArray candidate = folder + '/' + FileReplacer::temporaryName(fileName, randomPart());
-            temp.fd = ::open(candidate.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-            if (temp.fd >= 0)
-                temp.name = candidate;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (temp.fd < 0) {
-            why = errnoText("open");
-            return FileReplacer::CannotWrite;
-        }
-    }
-    // Held while the file is ours: a temporary that nobody holds is a leftover.
-    ::flock(temp.fd, LOCK_EX);
-    if (!platform::writeAll(temp.fd, content.constData(), content.size())) {
-        why = errnoText("write");
-        return FileReplacer::CannotWrite;
-    }
-    if (!keepFacts(target, read, temp.fd, why))
-        return FileReplacer::CannotKeep;
-    if (::fsync(temp.fd) != 0) {
-        why = errnoText("fsync");
-        return FileReplacer::CannotWrite;
-    }
-    if (unnamed && !linkUnnamed(temp.fd, folder, fileName, temp.name)) {
-        retryNamed = true;
-        why = errnoText("linkat");
-        return FileReplacer::CannotWrite;
-    }
-    return commit(temp, target, read, why);
-}
-
-// A replace looks for leftovers once per folder and process: only a write killed in an instant leaves one.
-bool firstVisit(const QString& folder)
-{
-    static QMutex mutex;
-    static QSet<QString> visited;
-    QMutexLocker lock(&mutex);
-    if (visited.contains(folder))
+    struct stat st { };
+    if (::fstat(dir, &st) != 0)
         return false;
-    visited.insert(folder);
+    const QByteArray key = QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':'
+        + QFile::encodeName(QFileInfo(file).absolutePath());
+    static QMutex mutex;
+    static QSet<QByteArray> visited;
+    QMutexLocker lock(&mutex);
+    if (visited.contains(key))
+        return false;
+    visited.insert(key);
     return true;
+}
+
+int removeStaleAt(int folder);
+
+bool procAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
 }
 
 } // namespace
@@ -323,110 +324,282 @@ bool FileReplacer::Snapshot::sameAs(const Snapshot& other) const
     return stamp == other.stamp;
 }
 
-FileReplacer::Snapshot FileReplacer::snapshotOf(const QString& target)
+void FileReplacer::setStageHook(std::function<void(Stage, const QString&)> hook)
 {
-    const QByteArray path = QFile::encodeName(target);
+    QMutexLocker lock(&hookMutex());
+    stageHook() = std::move(hook);
+}
+
+void FileReplacer::setLeasesAllowed(bool allowed)
+{
+    leasesAllowed = allowed;
+}
+
+FileReplacer::FileReplacer(const QString& target)
+    : m_target(target)
+{
+    QByteArray path = QFile::encodeName(target);
+    if (path.isEmpty())
+        return;
+    struct stat named { };
+    if (::lstat(path.constData(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        const QString resolved = QFileInfo(target).canonicalFilePath();
+        if (resolved.isEmpty())
+            return;
+        m_target = resolved;
+    }
+    const QFileInfo info(m_target);
+    m_name = QFile::encodeName(info.fileName());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (!m_name.isEmpty())
+        m_dir = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileReplacer::~FileReplacer()
+{
+    release();
+    if (m_dir >= 0)
+        ::close(m_dir);
+}
+
+QString FileReplacer::heldPath() const
+{
+    if (m_dir < 0 || !procAvailable())
+        return m_target;
+    return QStringLiteral("/proc/self/fd/%1/").arg(m_dir) + QFile::decodeName(m_name);
+}
+
+FileReplacer::Snapshot FileReplacer::snapshot() const
+{
     struct stat st { };
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+    if (m_dir < 0 || ::fstatat(m_dir, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Snapshot();
     return fromStat(st);
 }
 
-FileReplacer::Result FileReplacer::read(
-    const QString& target, qint64 maxBytes, QByteArray& content, Snapshot& snapshot, QString* why)
+bool FileReplacer::mayWrite() const
 {
+    struct stat st { };
+    if (m_dir < 0 || ::fstatat(m_dir, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return ::faccessat(m_dir, m_name.constData(), W_OK, AT_EACCESS) == 0 || st.st_uid == ::geteuid();
+}
+
+void FileReplacer::release()
+{
+    if (m_file < 0)
+        return;
+    if (m_leased)
+        ::fcntl(m_file, F_SETLEASE, F_UNLCK);
+    ::close(m_file);
+    m_file = -1;
+    m_leased = false;
+}
+
+bool FileReplacer::leaseHeld() const
+{
+    return !m_leased || (m_file >= 0 && ::fcntl(m_file, F_GETLEASE) == F_RDLCK);
+}
+
+FileReplacer::Result FileReplacer::fail(Result result, int err, QString* why)
+{
+    release();
+    if (why)
+        *why = reasonText(result, err);
+    return result;
+}
+
+// Waits until no other program writes the file: its lease taken, or (where there is none) the file still for
+// settleMs.
+FileReplacer::Result FileReplacer::waitUntilFree(const struct stat& st, bool& leased)
+{
+    leased = false;
+    QElapsedTimer waited;
+    waited.start();
+    struct stat now = st;
+    for (;;) {
+        const Lease lease = takeLease(m_file);
+        if (lease == Lease::Held) {
+            leased = true;
+            return Ok;
+        }
+        if (lease == Lease::Busy) {
+            if (waited.elapsed() >= busyWaitMs)
+                return Busy;
+            QThread::msleep(50);
+            continue;
+        }
+        const qint64 still = stillForMs(now);
+        if (still >= settleMs)
+            return Ok;
+        if (waited.elapsed() >= settleMs + busyWaitMs)
+            return Busy;
+        QThread::msleep(ulong(qBound<qint64>(10, settleMs - still, 100)));
+        if (::fstat(m_file, &now) != 0)
+            return CannotRead;
+    }
+}
+
+FileReplacer::Result FileReplacer::read(qint64 maxBytes, QByteArray& content, Snapshot& snapshot, QString* why)
+{
+    release();
     content.clear();
     snapshot = Snapshot();
-    const auto fail = [&](Result r, const QString& text) {
-        if (why)
-            *why = text;
-        content.clear();
-        return r;
-    };
-    const QByteArray path = QFile::encodeName(target);
+    if (m_dir < 0)
+        return fail(Missing, ENOENT, why);
     struct stat named { };
     // Not even opened unless it is a regular file: opening a device can act on it.
-    if (path.isEmpty() || ::stat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
-        return fail(Missing, QStringLiteral("not a regular file"));
-    const int fd = platform::openKeepingAccessTime(path, O_NONBLOCK);
-    if (fd < 0)
-        return fail(CannotRead, errnoText("open"));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        struct stat before { };
-        if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-            ::close(fd);
-            return fail(Missing, QStringLiteral("not a regular file"));
-        }
-        if (before.st_size > maxBytes || before.st_size > std::numeric_limits<int>::max() - 1) {
-            ::close(fd);
-            return fail(CannotRead, QStringLiteral("too large"));
-        }
+    if (::fstatat(m_dir, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return fail(Missing, ENOENT, why);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    m_file = ::openat(m_dir, m_name.constData(), flags | O_NOATIME);
+    if (m_file < 0 && errno == EPERM)
+        m_file = ::openat(m_dir, m_name.constData(), flags);
+    if (m_file < 0)
+        return fail(errno == ENOENT || errno == ELOOP ? Missing : CannotRead, errno, why);
+    struct stat before { };
+    if (::fstat(m_file, &before) != 0 || !S_ISREG(before.st_mode))
+        return fail(Missing, ENOENT, why);
+    const Result free = waitUntilFree(before, m_leased);
+    if (free != Ok)
+        return fail(free, errno, why);
+    bool whole = false;
+    for (int attempt = 0; attempt < 3 && !whole; ++attempt) {
+        if (::fstat(m_file, &before) != 0 || !S_ISREG(before.st_mode))
+            return fail(Missing, ENOENT, why);
+        if (before.st_size > maxBytes || before.st_size > std::numeric_limits<int>::max() - 1)
+            return fail(CannotRead, EFBIG, why);
         content.resize(int(before.st_size));
         qint64 done = 0;
         while (done < content.size()) {
-            const ssize_t n = ::pread(fd, content.data() + done, size_t(content.size() - done), off_t(done));
+            const ssize_t n = ::pread(m_file, content.data() + done, size_t(content.size() - done), off_t(done));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0) {
+                content.clear();
+                return fail(CannotRead, errno, why);
+            }
+            if (n == 0)
                 break;
             done += n;
         }
         struct stat after { };
-        if (::fstat(fd, &after) != 0) {
-            ::close(fd);
-            return fail(CannotRead, errnoText("fstat"));
+        if (::fstat(m_file, &after) != 0) {
+            content.clear();
+            return fail(CannotRead, errno, why);
         }
-        const Snapshot first = fromStat(before);
-        if (done == content.size() && fromStat(after).sameAs(first)) {
-            ::close(fd);
-            snapshot = first;
-            return Ok;
-        }
+        whole = done == content.size() && fromStat(after).sameAs(fromStat(before));
     }
-    ::close(fd);
-    return fail(Changed, QStringLiteral("kept changing while it was read"));
+    if (!whole) {
+        content.clear();
+        return fail(Changed, 0, why);
+    }
+    m_read = fromStat(before);
+    reachStage(Stage::Read, m_target);
+    if (!leaseHeld()) {
+        content.clear();
+        return fail(Busy, 0, why);
+    }
+    snapshot = m_read;
+    return Ok;
 }
 
-bool FileReplacer::mayWrite(const QString& target)
+FileReplacer::Result FileReplacer::replace(const QByteArray& content, const Snapshot& facts, QString* why)
 {
-    const QByteArray path = QFile::encodeName(target);
-    struct stat st { };
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return false;
-    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0 || st.st_uid == ::geteuid();
-}
-
-FileReplacer::Result FileReplacer::replace(const QString& target, const QByteArray& content, QString* why)
-{
-    return replace(target, content, snapshotOf(target), why);
-}
-
-FileReplacer::Result FileReplacer::replace(
-    const QString& target, const QByteArray& content, const Snapshot& read, QString* why)
-{
-    QString cause;
-    const auto fail = [&](Result r, const QString& text) {
-        if (why)
-            *why = text;
-        return r;
-    };
-    const QByteArray path = QFile::encodeName(target);
-    struct stat st { };
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(Missing, QStringLiteral("not a regular file"));
-    if (!fromStat(st).sameAs(read))
-        return fail(Changed, QStringLiteral("changed by another program since it was read"));
+    if (m_file < 0)
+        return fail(Missing, ENOENT, why);
+    if (!leaseHeld())
+        return fail(Busy, 0, why);
+    struct stat now { };
+    if (::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno == ENOENT ? Renamed : CannotRead, errno, why);
+    if (!fromStat(now).sameAs(m_read))
+        return fail(Changed, 0, why);
     // Writing the file itself would be refused: so is replacing it, even where the folder would let us.
-    if (!mayWrite(target))
-        return fail(NotAllowed, QStringLiteral("no permission to write the file"));
-    const QString folder = QFileInfo(target).absolutePath();
-    if (firstVisit(folder))
-        removeStale(folder);
-    bool retryNamed = false;
-    Result r = replaceWith(path, read, content, true, cause, retryNamed);
-    if (r != Replaced && retryNamed)
-        r = replaceWith(path, read, content, false, cause, retryNamed);
-    return r == Replaced ? r : fail(r, cause);
+    if (!mayWrite())
+        return fail(NotAllowed, EACCES, why);
+    if (firstVisit(m_dir, m_target))
+        removeStaleAt(m_dir);
+
+    TempHandle temp(m_dir);
+    temp.fd = ::openat(m_dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const bool unnamed = temp.fd >= 0;
+    if (!unnamed) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
+            return fail(CannotWrite, errno, why);
+        for (int attempt = 0; attempt < 16 && temp.fd < 0; ++attempt) {
+            const QByteArray candidate = temporaryName(m_name, randomPart());
+            temp.fd = ::openat(m_dir, candidate.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+            if (temp.fd >= 0)
+                temp.name = candidate;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (temp.fd < 0)
+            return fail(CannotWrite, errno, why);
+    }
+    // Held while the file is ours: a temporary that nobody holds is a leftover.
+    ::flock(temp.fd, LOCK_EX);
+    if (!platform::writeAll(temp.fd, content.constData(), content.size()))
+        return fail(CannotWrite, errno, why);
+    int err = 0;
+    if (!keepFacts(m_file, facts, temp.fd, err))
+        return fail(CannotKeep, err, why);
+    if (::fsync(temp.fd) != 0)
+        return fail(CannotWrite, errno, why);
+    if (unnamed && !linkUnnamed(temp, m_name))
+        return fail(CannotWrite, errno, why);
+    reachStage(Stage::Named, m_target);
+
+    // Put in the file's place, but only over the file that was read. Where the file system can swap two names at
+    // once, the swap itself tells what was replaced: another save that landed in the instant after the last look
+    // goes back under its name.
+    if (!leaseHeld())
+        return fail(Busy, 0, why);
+    if (::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno == ENOENT ? Renamed : CannotRename, errno, why);
+    if (!fromStat(now).sameAs(m_read))
+        return fail(Changed, 0, why);
+    struct stat read { };
+    ::fstat(m_file, &read);
+    if (::renameat2(m_dir, temp.name.constData(), m_dir, m_name.constData(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT)
+            return fail(Renamed, errno, why);
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return fail(CannotRename, errno, why);
+        // No swap here: the name is taken over when it still holds the file read.
+        if (::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(errno == ENOENT ? Renamed : CannotRename, errno, why);
+        if (!sameInode(now, read) || !fromStat(now).sameAs(m_read))
+            return fail(Changed, 0, why);
+        if (::renameat(m_dir, temp.name.constData(), m_dir, m_name.constData()) != 0)
+            return fail(CannotRename, errno, why);
+        temp.name.clear();
+        release();
+        return Replaced;
+    }
+    // The swap moves the change time of both; the file itself tells the one that was read.
+    struct stat out { };
+    if (::fstatat(m_dir, temp.name.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, read)
+        && FileStamp::fromStat(out).sameContent(m_read.stamp) && leaseHeld()) {
+        ::unlinkat(m_dir, temp.name.constData(), 0);
+        temp.name.clear();
+        release();
+        return Replaced;
+    }
+    const Result lost = sameInode(out, read) && !leaseHeld() ? Busy : Changed;
+    struct stat ours { };
+    ::fstat(temp.fd, &ours);
+    if (::renameat2(m_dir, temp.name.constData(), m_dir, m_name.constData(), RENAME_EXCHANGE) == 0) {
+        struct stat back { };
+        if (::fstatat(m_dir, temp.name.constData(), &back, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(back, ours))
+            return fail(lost, 0, why); // ours is removed with the handle
+        // A still newer save replaced ours meanwhile: it goes over the one it replaced.
+    }
+    // What the name holds is not ours: never removed, put back under the file's name.
+    ::renameat(m_dir, temp.name.constData(), m_dir, m_name.constData());
+    temp.name.clear();
+    return fail(lost, 0, why);
 }
 
 QByteArray FileReplacer::temporaryName(const QByteArray& fileName, const QByteArray& random)
@@ -443,10 +616,78 @@ bool FileReplacer::isTemporaryName(const QString& name)
 
 int FileReplacer::removeStale(const QString& folder)
 {
-    const QByteArray dirPath = QFile::encodeName(folder);
-    DIR* dir = ::opendir(dirPath.constData());
-    if (!dir)
+    const QByteArray path = QFile::encodeName(folder);
+    const int dir = path.isEmpty() ? -1 : ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return 0;
+    const int removed = removeStaleAt(dir);
+    ::close(dir);
+    return removed;
+}
+
+QString FileReplacer::reasonText(Result result, int err)
+{
+    const auto bySystem = [err](const QString& otherwise) {
+        switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("磁盘空间不足");
+        case EROFS:
+            return QStringLiteral("照片所在的磁盘只能读取");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("照片所在的文件夹不能写入");
+        case EFBIG:
+            return QStringLiteral("文件太大");
+        case ENOENT:
+            return QStringLiteral("照片在写入时被改名或移走");
+        case EIO:
+            return QStringLiteral("读写磁盘出错");
+        case ENAMETOOLONG:
+            return QStringLiteral("文件名太长");
+        default:
+            return otherwise;
+        }
+    };
+    switch (result) {
+    case Ok:
+        return QString();
+    case Missing:
+        return QStringLiteral("照片不存在或不是普通文件");
+    case NotAllowed:
+        return QStringLiteral("没有写入这张照片的权限");
+    case CannotWrite:
+        return bySystem(QStringLiteral("无法在照片旁写入新文件"));
+    case CannotKeep:
+        return err == ENOSPC || err == EDQUOT ? bySystem(QString())
+                                              : QStringLiteral("无法保留照片的属主、权限或扩展属性");
+    case CannotRename:
+        return bySystem(QStringLiteral("无法替换照片"));
+    case Changed:
+        return QStringLiteral("照片正被其他程序修改");
+    case CannotRead:
+        if (err == EACCES || err == EPERM)
+            return QStringLiteral("没有读取这张照片的权限");
+        return err == EFBIG || err == EIO ? bySystem(QString()) : QStringLiteral("无法读取照片");
+    case Busy:
+        return QStringLiteral("照片正被其他程序写入");
+    case Renamed:
+        return QStringLiteral("照片在写入时被改名或移走");
+    }
+    return QStringLiteral("写入出错");
+}
+
+namespace {
+
+int removeStaleAt(int folder)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
     QSet<QByteArray> names;
     QList<QByteArray> candidates;
     while (const struct dirent* entry = ::readdir(dir)) {
@@ -487,7 +728,8 @@ int FileReplacer::removeStale(const QString& folder)
         struct stat st { };
         // Only this user's, only regular files with no other name, none just made, none a writer holds.
         const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1
-            && (now.tv_sec - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000 >= staleAfterMs
+            && (now.tv_sec - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000
+                >= FileReplacer::staleAfterMs
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         struct stat named { };
         // Still the same file under that name.
@@ -499,3 +741,5 @@ int FileReplacer::removeStale(const QString& folder)
     ::closedir(dir);
     return removed;
 }
+
+} // namespace

@@ -8,12 +8,24 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 // Replaces a file's content without ever touching the file in place: the new content goes into a file beside it
 // that takes the old one's owner, group, mode, extended attributes (access control list included) and times, and
-// is renamed over it only once complete, and only while the file is still the one that was read: a save by another
-// program in between is never undone. The new file has no name until then (O_TMPFILE); where the file system
-// cannot do that, it is a hidden temporary that a later replace in that folder removes if a killed writer left it
-// behind.
+// is put in its place only once complete, and only while the file is still the one that was read: a save by another
+// program in between is never undone, and a file another program holds open for writing is not replaced.
+//
+// The folder is held open from the start, and every step names the file relative to it: a rename of the folder, or
+// of any folder above, changes nothing for the write, which lands in the folder wherever it is by then. A rename of
+// the file itself fails the write (Renamed) and never brings the old name back.
+//
+// The file read is held open under a read lease until the swap: the lease cannot be taken while any process has the
+// file open for writing, and is broken when one opens it so: either makes the write fail (Busy). Where no lease can
+// be had (another user's file, a network file system), a file modified within the last settleMs is waited for until
+// it has stood still that long.
+//
+// The new file has no name until it is complete (O_TMPFILE); where the file system cannot do that, it is a hidden
+// temporary that a later replace in that folder removes if a killed writer left it behind.
 class VORNKIT_EXPORT FileReplacer {
 public:
     enum Result {
@@ -26,6 +38,8 @@ public:
         CannotRename = -5,
         Changed = -6, // the file changed (another program saved it) since it was read: left as it is now
         CannotRead = -7, // could not be read whole (unreadable, or larger than asked for)
+        Busy = -8, // another program has it open for writing: left as it is
+        Renamed = -9, // the file left its name while it was written (renamed, moved or deleted): nothing written
     };
 
     // A file as it was read: which file (device, inode) and what it held (size, modified and change times), with
@@ -43,22 +57,34 @@ public:
         bool sameAs(const Snapshot& other) const;
     };
 
-    // The file (links followed) as it is now; invalid when it is not a regular file.
-    static Snapshot snapshotOf(const QString& target);
-    // Reads a regular file of at most maxBytes whole, without moving its access time where the user owns it; the
-    // snapshot is taken before the read, and a file that changed while it was read is read again.
-    static Result read(
-        const QString& target, qint64 maxBytes, QByteArray& content, Snapshot& snapshot, QString* why = nullptr);
+    // Holds the folder of target (links resolved first: the file they lead to is the one replaced). The file itself
+    // is opened by read().
+    explicit FileReplacer(const QString& target);
+    ~FileReplacer();
+    FileReplacer(const FileReplacer&) = delete;
+    FileReplacer& operator=(const FileReplacer&) = delete;
 
-    // target: the file itself (links resolved); read: the file as the content was made from it. Changed when it is
-    // no longer that file. why, when given, names the cause of a failure.
-    static Result replace(
-        const QString& target, const QByteArray& content, const Snapshot& read, QString* why = nullptr);
-    // The same against the file as it is now.
-    static Result replace(const QString& target, const QByteArray& content, QString* why = nullptr);
-    // Whether the user may write the file as it is: write access, or owning it (so that a read-only mark could
-    // be lifted).
-    static bool mayWrite(const QString& target);
+    // The folder could be held.
+    bool isOpen() const { return m_dir >= 0; }
+    // The file's path as it was when its folder was taken (links resolved).
+    const QString& path() const { return m_target; }
+    // A path that reaches the file under its name in the held folder, wherever the folder is now.
+    QString heldPath() const;
+    // The file under its name now; invalid when it is not a regular file there.
+    Snapshot snapshot() const;
+    // Whether the user may write the file: write access, or owning it (so that a read-only mark could be lifted).
+    bool mayWrite() const;
+
+    // Reads the regular file of at most maxBytes whole, without moving its access time where the user owns it, and
+    // keeps it open (under its lease) for replace(). The snapshot is taken before the read; a file that changed while
+    // it was read is read again.
+    Result read(qint64 maxBytes, QByteArray& content, Snapshot& snapshot, QString* why = nullptr);
+    // Puts content in place of the file read() read, with the owner, mode, attributes and times of facts (that read,
+    // or an earlier one of the same file). Lets go of the file, whatever the result.
+    Result replace(const QByteArray& content, const Snapshot& facts, QString* why = nullptr);
+    // Lets go of the file read (and its lease) without replacing it.
+    void release();
+
     // Removes what killed replaces left in the folder: files with a temporary's name beside the file they were
     // made for, of this user, with no other name, that nobody holds and none just made. Returns how many.
     // A replace does this once per folder and process.
@@ -67,7 +93,32 @@ public:
     static bool isTemporaryName(const QString& name);
     // The temporary's name for a file name (the random part as given, 8 lowercase hex digits).
     static QByteArray temporaryName(const QByteArray& fileName, const QByteArray& random);
+    // What a failed result says to a user, in the window's language; err: the system's error number, when known.
+    static QString reasonText(Result result, int err = 0);
 
     // Temporaries younger than this are never taken for stale.
     static constexpr int staleAfterMs = 1000;
+    // Without a lease: how long a file must have stood still before it is replaced.
+    static constexpr int settleMs = 2000;
+    // How long a read waits for another program to close the file it writes.
+    static constexpr int busyWaitMs = 1000;
+
+    // For tests: called on the writing thread after the read (the file held) and once the new file is complete and
+    // named beside the old one, just before the swap.
+    enum class Stage { Read, Named };
+    static void setStageHook(std::function<void(Stage, const QString& target)> hook);
+    // For tests: whether leases are taken (else the settle rule alone guards against another program's write).
+    static void setLeasesAllowed(bool allowed);
+
+private:
+    Result fail(Result result, int err, QString* why);
+    bool leaseHeld() const;
+    Result waitUntilFree(const struct stat& st, bool& leased);
+
+    QString m_target; // the path as resolved when the folder was taken
+    QByteArray m_name; // the file's name in the held folder
+    int m_dir = -1;
+    int m_file = -1; // the file read, while held
+    bool m_leased = false;
+    Snapshot m_read;
 };
