@@ -3,10 +3,12 @@
 #include "db/sqlitedb.h"
 #include "db/tagdb.h"
 #include "db/thumbdb.h"
+#include "grid/rowmove.h"
 #include "meta/colorstat.h"
 #include "meta/exivtags.h"
 #include "records/filetagtb.h"
 #include "records/imagecachetb.h"
+#include "sys/filereplacer.h"
 #include "sys/platform.h"
 #include "task/pooljob.h"
 
@@ -19,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
 
 using namespace testutil;
 
@@ -500,6 +504,77 @@ void TestItemInfo::renameRules()
     const ItemInfoPtr twin = itemFor(m_files.file("夹 2/w.jpg"));
     QCOMPARE(PhotoFiles::instance()->rename(w, QStringLiteral("w 2.jpg")), QString());
     QCOMPARE(twin->filePath(), m_files.file("夹 2/w 2.jpg"));
+
+    // The folder renamed on disk while the write waits, its items re-pointed only after the write met the old name
+    // gone: written again once the rename is done, none given up.
+    {
+        PoolGate gate(QThreadPool::globalInstance());
+        QVERIFY(gate.holding());
+        QVERIFY(w->setStar(4));
+        writer->write({ w });
+        PhotoFiles::RenameScope scope;
+        QVERIFY(QDir(m_files.path()).rename("夹 2", "夹 3"));
+        gate.open();
+        QTest::qWait(300);
+        PhotoFiles::instance()->followFolder(m_files.file("夹 2"), m_files.file("夹 3"), {});
+    }
+    QVERIFY(waitForSignal(batches, 3));
+    QCOMPARE(batches.at(2).at(3).toInt(), 0);
+    QVERIFY(written.loadTagsFromFile(m_files.file("夹 3/w 2.jpg")) >= 0);
+    QCOMPARE(written.getStar(), 4);
+
+    // Writes held just before their swap while the folder, then the photo itself, is renamed on disk, the items
+    // re-pointed only after the write went on: the folder changes nothing; the photo's write is made again under
+    // its new name once the rename is done; re-pointed before it went on (a rename through the grid), the same.
+    QVERIFY(loadAndSettle(twin));
+    std::atomic<bool> hold { false };
+    QSemaphore reached, go;
+    FileReplacer::setStageHook([&](FileReplacer::Stage stage, const QString&) {
+        if (stage == FileReplacer::Stage::Named && hold.exchange(false)) {
+            reached.release();
+            go.tryAcquire(1, 10000);
+        }
+    });
+    const auto heldWrite = [&](const ItemInfoPtr& item, int star, const QString& photo,
+                               const std::function<void()>& onDisk, const std::function<void()>& repoint) {
+        hold = true;
+        const int done = batches.size();
+        QVERIFY(item->setStar(star));
+        writer->write({ item });
+        QVERIFY(reached.tryAcquire(1, 10000));
+        {
+            PhotoFiles::RenameScope scope;
+            onDisk();
+            go.release();
+            QTest::qWait(300);
+            repoint();
+        }
+        QVERIFY(waitForSignal(batches, done + 1));
+        QCOMPARE(batches.last().at(3).toInt(), 0); // none failed
+        QCOMPARE(item->filePath(), photo);
+        ExivTags inFile;
+        QVERIFY(inFile.loadTagsFromFile(photo) >= 0);
+        QCOMPARE(inFile.getStar(), star);
+        // The row follows the file once the moves queued before it are stored, with the size the write left.
+        QVERIFY(QTest::qWaitFor([&] { return tagRow(photo).getStar() == star; }, 10000));
+        QVERIFY(settled(item));
+        QCOMPARE(tagRow(photo).getFileSize(), QFileInfo(photo).size());
+        QCOMPARE(QDir(QFileInfo(photo).path()).entryList(QDir::Files | QDir::Hidden), { QFileInfo(photo).fileName() });
+    };
+    const QString w2 = m_files.file("夹 4/w 2.jpg"), w3 = m_files.file("夹 4/w 3.jpg");
+    heldWrite(
+        w, 2, w2, [&] { QVERIFY(QDir(m_files.path()).rename("夹 3", "夹 4")); },
+        [&] { PhotoFiles::instance()->followFolder(m_files.file("夹 3"), m_files.file("夹 4"), {}); });
+    heldWrite(
+        twin, 5, w3, [&] { QVERIFY(QFile::rename(w2, w3)); },
+        [&] {
+            RowMove::post(RowMove::Kind::File, w2, w3, {});
+            QVERIFY(w->followRename(w2, w3) && twin->followRename(w2, w3));
+        });
+    heldWrite(
+        twin, 1, m_files.file("夹 4/w 4.jpg"),
+        [&] { QCOMPARE(PhotoFiles::instance()->rename(w, QStringLiteral("w 4.jpg")), QString()); }, [] {});
+    FileReplacer::setStageHook({});
 }
 
 void TestItemInfo::matchFilter()

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QtConcurrent>
 
 #include <csignal>
@@ -131,6 +132,30 @@ int writeAs(uid_t uid, gid_t gid, const QString& path)
     return 0;
 }
 
+// Child mode: another program saving the photo in place. It writes the first third of content (all of it when how
+// is "whole"), says "ready" and holds the file open until the go file appears ("slow": for 600 ms), then writes the
+// rest and closes it.
+int saveInPlace(const QString& path, const QString& contentFile, const QString& how, const QString& go)
+{
+    const QByteArray content = testutil::readBytes(contentFile);
+    const int fd = ::open(enc(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return 2;
+    const int first = how == "whole" ? content.size() : content.size() / 3;
+    if (::write(fd, content.constData(), size_t(first)) != first)
+        return 3;
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    QElapsedTimer wait;
+    wait.start();
+    while (how == "slow" ? wait.elapsed() < 600 : !QFile::exists(go) && wait.elapsed() < 30000)
+        QThread::msleep(5);
+    const int rest = content.size() - first;
+    if (::write(fd, content.constData() + first, size_t(rest)) != rest)
+        return 4;
+    return ::close(fd) == 0 ? 0 : 5;
+}
+
 // Every extended attribute of the file, name to value.
 QMap<QByteArray, QByteArray> attributes(const QString& path)
 {
@@ -191,6 +216,8 @@ private slots:
     void leftoversOfKilledWritesGo();
     void anotherProgramsSaveIsKept();
     void accessTimeKept();
+    void anotherProgramsWriteIsNeverCut();
+    void renamesDuringTheWrite();
 };
 
 void TestExivTags::jsonDocument()
@@ -673,11 +700,129 @@ void TestExivTags::accessTimeKept()
     QCOMPARE(times(), before);
 }
 
+// Another program saving the photo in place, a third written or all of it, holds it open for writing: the tags are
+// not written, and the photo ends byte for byte as that program saved it. So too when it opens the photo while the
+// tags are written, and, where no lease can be had, while it keeps writing.
+void TestExivTags::anotherProgramsWriteIsNeverCut()
+{
+    testutil::TempDir dir, sources;
+    const QString path = makePhoto(dir.path(), "照片 saving.jpg", true, 900, 600);
+    const QByteArray original = testutil::readBytes(path);
+    const QString next = makePhoto(sources.path(), "next.jpg", true, 1200, 900);
+    QVERIFY(photomaker::setMetadata(next, { { "Exif.Image.ImageDescription", "v9" } }));
+    const QByteArray saved = testutil::readBytes(next);
+    QProcess child;
+    const auto startSave = [&](const char* how, const QString& go) {
+        child.start(QCoreApplication::applicationFilePath(), { "--save-in-place", path, next, how, go });
+        return child.waitForReadyRead(10000) && child.readAll().startsWith("ready");
+    };
+    const auto endSave = [&](const QString& go) {
+        testutil::writeBytes(go, "1");
+        return child.waitForFinished(10000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    ExivTags tags;
+    setSample(tags);
+    for (const char* how : { "third", "whole" }) {
+        QVERIFY(testutil::writeBytes(path, original));
+        const QString go = sources.file(QString("go %1").arg(how));
+        QVERIFY(startSave(how, go));
+        QCOMPARE(tags.saveTagsToFile(path), int(ExivTags::Busy));
+        QCOMPARE(tags.failureText(ExivTags::Busy), QStringLiteral("照片正被其他程序写入，未写入"));
+        QVERIFY(endSave(go));
+        QCOMPARE(testutil::readBytes(path), saved);
+        QCOMPARE(dirEntries(dir.path()), QStringList({ "照片 saving.jpg" }));
+    }
+
+    // Opened for writing just before the swap: the lease goes at once (the other program is not held up) and the
+    // new content is not put in.
+    QVERIFY(testutil::writeBytes(path, original));
+    const QString go = sources.file("go late");
+    bool started = false;
+    FileReplacer::setStageHook([&](FileReplacer::Stage stage, const QString&) {
+        if (stage == FileReplacer::Stage::Named && !started)
+            started = startSave("third", go);
+    });
+    ExivTags holder;
+    QCOMPARE(holder.loadTagsFromFile(path), 0);
+    holder.setStar(2);
+    QCOMPARE(holder.saveTagsToFile(), int(ExivTags::Busy));
+    FileReplacer::setStageHook({});
+    QVERIFY(started);
+    QVERIFY(endSave(go));
+    QCOMPARE(testutil::readBytes(path), saved);
+    QCOMPARE(dirEntries(dir.path()), QStringList({ "照片 saving.jpg" }));
+
+    // Without leases, a photo still being written is waited for until it stands still: the tags go into the whole
+    // of what the other program saved.
+    QVERIFY(testutil::writeBytes(path, original));
+    FileReplacer::setLeasesAllowed(false);
+    QVERIFY(startSave("slow", QString()));
+    const int result = tags.saveTagsToFile(path);
+    FileReplacer::setLeasesAllowed(true);
+    QVERIFY(child.waitForFinished(10000) && child.exitCode() == 0);
+    QCOMPARE(result, 0);
+    QCOMPARE(photomaker::editedVersion(path), 9);
+    checkTagsInFile(path);
+    QCOMPARE(photomaker::pixels(path), photomaker::pixels(next));
+}
+
+// A folder above renamed while the tags are written changes nothing: the tags land in the photo wherever its folder
+// is by then, and nothing is left behind. The photo itself renamed meanwhile is not written, and its old name does
+// not come back.
+void TestExivTags::renamesDuringTheWrite()
+{
+    testutil::TempDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("相册/海边"));
+    QString album = dir.file("相册");
+    QVERIFY(!makePhoto(album + "/海边", "p 1.jpg", true, 480, 360).isEmpty());
+    int renames = 0;
+    const auto renameAlbum = [&] {
+        const QString to = dir.file(QString("相册 %1").arg(++renames));
+        QVERIFY(QDir().rename(album, to));
+        album = to;
+    };
+    ExivTags tags;
+    setSample(tags);
+    FileReplacer::setStageHook([&](FileReplacer::Stage, const QString&) { renameAlbum(); });
+    QCOMPARE(tags.saveTagsToFile(album + "/海边/p 1.jpg"), 0);
+    FileReplacer::setStageHook({});
+    QCOMPARE(renames, 2); // after the read, and between the new file's making and the swap
+    checkTagsInFile(album + "/海边/p 1.jpg");
+    QCOMPARE(dirEntries(album + "/海边"), QStringList({ "p 1.jpg" }));
+
+    // Renamed between a holder's load and its save.
+    ExivTags holder;
+    QCOMPARE(holder.loadTagsFromFile(album + "/海边/p 1.jpg"), 0);
+    holder.setStar(5);
+    renameAlbum();
+    QCOMPARE(holder.saveTagsToFile(), 0);
+    checkTagsInFile(album + "/海边/p 1.jpg", 5);
+
+    for (const FileReplacer::Stage at : { FileReplacer::Stage::Read, FileReplacer::Stage::Named }) {
+        const QString photo = album + "/海边/p 1.jpg", moved = album + "/海边/p 2.jpg";
+        const QByteArray before = testutil::readBytes(photo);
+        FileReplacer::setStageHook([&](FileReplacer::Stage stage, const QString&) {
+            if (stage == at)
+                QVERIFY(QFile::rename(photo, moved));
+        });
+        ExivTags other;
+        other.setStar(1);
+        QCOMPARE(other.saveTagsToFile(photo), int(ExivTags::FileMissing));
+        FileReplacer::setStageHook({});
+        QCOMPARE(other.failureText(ExivTags::FileMissing), QStringLiteral("写入照片失败（照片在写入时被改名或移走）"));
+        QCOMPARE(testutil::readBytes(moved), before);
+        QCOMPARE(dirEntries(album + "/海边"), QStringList({ "p 2.jpg" }));
+        QVERIFY(QFile::rename(moved, photo));
+    }
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--write-loop") == 0)
         return writeLoop(QFile::decodeName(argv[2]));
+    if (argc == 6 && qstrcmp(argv[1], "--save-in-place") == 0)
+        return saveInPlace(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), argv[4], QFile::decodeName(argv[5]));
     if (argc == 5 && qstrcmp(argv[1], "--write-as") == 0)
         return writeAs(uid_t(atoi(argv[2])), gid_t(atoi(argv[3])), QFile::decodeName(argv[4]));
     TestExivTags test;

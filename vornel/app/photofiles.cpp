@@ -5,6 +5,7 @@
 #include "task/pooljob.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -101,18 +102,45 @@ PhotoFiles::RenameScope::~RenameScope()
     ++liveItems().renamesEnded;
 }
 
-bool PhotoFiles::isItemGone(const ItemInfo& item)
+PhotoFiles::RenameMark PhotoFiles::renameMark()
 {
     LiveItems& live = liveItems();
-    // Renames take a moment on the GUI thread; one that keeps overlapping the look leaves the edit be.
-    for (int tries = 0; tries < 200; ++tries) {
-        const quint64 begun = live.renamesBegun;
-        if (begun == live.renamesEnded) {
-            const bool gone = isFileGone(item.filePath(), GoneProof::Delete);
-            if (live.renamesBegun == begun)
-                return gone;
-        }
+    RenameMark mark;
+    // Ended first: a rename that begins between the two reads shows as under way.
+    mark.ended = live.renamesEnded;
+    mark.begun = live.renamesBegun;
+    return mark;
+}
+
+bool PhotoFiles::renameOverlapped(const RenameMark& mark)
+{
+    return mark.begun != mark.ended || liveItems().renamesBegun != mark.begun;
+}
+
+bool PhotoFiles::waitForRenames(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        const RenameMark mark = renameMark();
+        if (mark.begun == mark.ended)
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QThread::msleep(10);
+    }
+}
+
+bool PhotoFiles::isItemGone(const ItemInfo& item)
+{
+    // Renames take a moment on the GUI thread; one that keeps overlapping the look leaves the edit be.
+    QDeadlineTimer deadline(2000);
+    while (waitForRenames(int(qMax<qint64>(deadline.remainingTime(), 0)))) {
+        const RenameMark mark = renameMark();
+        const bool gone = isFileGone(item.filePath(), GoneProof::Delete);
+        if (!renameOverlapped(mark))
+            return gone;
+        if (deadline.hasExpired())
+            break;
     }
     return false;
 }

@@ -39,7 +39,19 @@ public:
     // name it has now, with no rename under way meanwhile (renamed on disk, its items not yet re-pointed).
     static bool isItemGone(const ItemInfo& item);
 
-    // A rename of a photo or folder on disk and the re-pointing of its items, as one step for isItemGone.
+    // Where renames stand (any thread): begun and ended so far.
+    struct RenameMark {
+        quint64 begun = 0;
+        quint64 ended = 0;
+    };
+    static RenameMark renameMark();
+    // A rename was under way at the mark, or began since: what was looked at meanwhile may have moved.
+    static bool renameOverlapped(const RenameMark& mark);
+    // Waits (never on the GUI thread) until no rename is under way, at most ms; false when one still is.
+    static bool waitForRenames(int ms);
+
+    // A rename of a photo or folder on disk and the re-pointing of its items, as one step for isItemGone and for a
+    // write into a photo that failed meanwhile.
     class RenameScope {
     public:
         RenameScope();

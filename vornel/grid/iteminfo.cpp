@@ -1357,8 +1357,10 @@ void ItemInfo::keepFileTags(const TagMerge::Values& mine, const TagMerge::Values
 // those columns are written: the tags in the row may be newer than this item's (another program's edits).
 void ItemInfo::refreshFileFacts()
 {
-    const QString file = filePath();
-    const QFileInfo fresh(file);
+    QFileInfo fresh(filePath());
+    // Renamed on disk just now, its items not yet re-pointed: looked at under the new name once they are.
+    if (!fresh.exists() && PhotoFiles::waitForRenames(5000))
+        fresh.setFile(filePath());
     if (!fresh.exists())
         return;
     {
@@ -1372,7 +1374,8 @@ void ItemInfo::refreshFileFacts()
 
 int ItemInfo::rename(const QString& newName)
 {
-    if (fileReady != 1 || tagReady != 1 || thumbReady != 1 || jobsRunning() || fileWritesPending > 0)
+    // A write into the file under way is made again under the new name (TagFileWriter).
+    if (fileReady != 1 || tagReady != 1 || thumbReady != 1 || jobsRunning())
         return -2;
     if (!isValidFileName(newName))
         return -1;

@@ -142,7 +142,7 @@ public:
     // The grid part under the mouse; -1 when none.
     std::atomic<int> hoverPart { -1 };
 
-    // Writes into the file queued or running for this item (kept by the writer; a rename waits for them).
+    // Writes into the file queued or running for this item (kept by the writer).
     std::atomic<int> fileWritesPending { 0 };
 
 signals:

@@ -1,5 +1,6 @@
 #include "grid/tagfilewriter.h"
 
+#include "app/photofiles.h"
 #include "grid/itemstorequeue.h"
 #include "task/pooljob.h"
 
@@ -18,6 +19,10 @@ namespace {
 
 // How long a failed write waits for the item's queued row to be stored before it tells what became of it.
 const int kRowTurnMs = 3000;
+// A write that failed while a rename was under way is made again, this often at most, each time once the rename
+// ended (waited for this long at most).
+const int kRenameRetries = 10;
+const int kRenameWaitMs = 5000;
 
 // The item's row is not stored yet: its write is queued, running or refused.
 bool databaseOwes(const ItemInfo& item)
@@ -56,8 +61,7 @@ struct TagFileWriter::State {
     // Per photo item, whatever its file is named by the time it is written (a rename re-points the item).
     QHash<const ItemInfo*, Request> waiting; // the request its next write serves
     QList<const ItemInfo*> order; // items waiting for a worker, first come first
-    QSet<const ItemInfo*> running; // items being written
-    QSet<QString> runningFiles; // their files: a second item of one file waits for the first
+    QHash<const ItemInfo*, ItemInfoPtr> running; // items being written: a second item of one file waits for them
     QHash<int, Batch> batches;
     int nextBatch = 1;
     int workers = 0;
@@ -150,16 +154,16 @@ void TagFileWriter::work()
     for (;;) {
         State::Request request;
         const ItemInfo* key = nullptr;
-        QString file;
         {
             QMutexLocker lock(&s.mutex);
-            // The first item whose file no other item is writing; a worker that finds none leaves it to those.
+            // The first item whose file no other item is writing, by the names they have now; a worker that finds
+            // none leaves it to those.
+            QSet<QString> busy;
+            for (const ItemInfoPtr& item : qAsConst(s.running))
+                busy.insert(item->filePath());
             for (int i = 0; i < s.order.size() && !key; ++i) {
-                const QString named = s.waiting.value(s.order.at(i)).item->filePath();
-                if (!s.runningFiles.contains(named)) {
+                if (!busy.contains(s.waiting.value(s.order.at(i)).item->filePath()))
                     key = s.order.takeAt(i);
-                    file = named;
-                }
             }
             if (!key) {
                 --s.workers;
@@ -167,22 +171,23 @@ void TagFileWriter::work()
                 return;
             }
             request = s.waiting.take(key);
-            s.running.insert(key);
-            s.runningFiles.insert(file);
+            s.running.insert(key, request.item);
         }
         bool unchanged = false;
         int result = -1;
         QString why;
-        // A folder above renamed during the write: written again under the new name.
-        for (int tries = 0; tries < 3; ++tries) {
-            const QString before = request.item->filePath();
+        // The photo or a folder above renamed during the write, before its items took the new name: once the rename
+        // is done, written again under the name the item has then. Given up only when no rename overlapped it.
+        for (int tries = 0;; ++tries) {
+            const PhotoFiles::RenameMark mark = PhotoFiles::renameMark();
             try {
                 result = request.item->saveTagsToFile(&unchanged, &why);
             } catch (const std::exception&) {
                 result = -1;
             }
-            if (result >= 0 || request.item->filePath() == before)
+            if (result >= 0 || tries >= kRenameRetries || !PhotoFiles::renameOverlapped(mark))
                 break;
+            PhotoFiles::waitForRenames(kRenameWaitMs);
         }
         const QString written = request.item->filePath();
         const bool unstored = result < 0 && databaseRefused(*request.item);
@@ -191,11 +196,11 @@ void TagFileWriter::work()
                 unstored ? "the database has not stored them yet either (tried again while the program runs)"
                          : "they are kept in the database");
         --request.item->fileWritesPending;
-        request.item.reset();
 
         QMutexLocker lock(&s.mutex);
-        s.running.remove(key);
-        s.runningFiles.remove(file);
+        // Let go outside the lock: the last hold of an item waits for its jobs.
+        ItemInfoPtr done = s.running.take(key);
+        request.item.reset();
         // A newer request came while this one was written: it goes after it.
         if (s.waiting.contains(key))
             s.order.append(key);
@@ -214,6 +219,8 @@ void TagFileWriter::work()
             if (--b.left == 0 && !b.open)
                 endBatch(id);
         }
+        lock.unlock();
+        done.reset();
     }
 }
 
