@@ -6,7 +6,10 @@
 // shared library's isFileGone, on the evidence GoneProof::Delete asks for).
 class FileCheck {
 public:
-    // Why the photo must not be written (read-only photo, read-only folder), or an empty text. Judged by the
-    // mode bits, so that a user with more rights still leaves a photo marked read-only alone.
+    // Why the photo must not be written (read-only photo, read-only folder, photo not there), or an empty text.
+    // Judged by the mode bits, so that a user with more rights still leaves a photo marked read-only alone.
     static QString writeRefusal(const QString& path);
+    // Why the tags of a photo could not be read: gone, out of reach now, not readable, a format that holds no
+    // tags, a comment of another program's, or changed since it was read.
+    static QString unreadableReason(const QString& path);
 };

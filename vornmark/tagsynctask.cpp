@@ -25,7 +25,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QThread>
 
@@ -107,6 +106,16 @@ FileTagInfo newRow(const QFileInfo& fi, const QByteArray& bytes, const ImageDeco
 QString shownName(const QString& path)
 {
     return ExtractFileName(QDir::cleanPath(path));
+}
+
+// The run puts the rows' tags into the photos: some kind switched on goes towards the file.
+bool writesPhotos(const TagMerge::Rules& rules)
+{
+    for (const TagMerge::Rule& rule : { rules.colour, rules.star, rules.text }) {
+        if (rule.on && rule.direction != 2)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -321,8 +330,13 @@ void TagSyncTask::syncRow(Worker& worker, const FileTagInfo& listed, const TagSy
             return;
         const QString file = start.getFile();
         ExivTags exiv;
-        if (exiv.loadTagsFromFile(file) < 0)
+        if (exiv.loadTagsFromFile(file) < 0) {
+            // Neither side is touched; a photo the run would have written is named. A run towards the database
+            // only has nothing to put into it.
+            if (writesPhotos(rulesOf(cfg)))
+                addFailure(file, FileCheck::unreadableReason(file));
             return;
+        }
         if (!wrote)
             described = start.matchesFile(QFileInfo(file));
         const bool hasTags = exiv.getHasTags();
@@ -638,10 +652,17 @@ void TagSyncTask::itemDone(const QString& head, const QString& path, const QStri
         sendMessage(head + ExtractFileName(path) + tail);
 }
 
+// A file is listed once, with each of its reasons once, however often a retry meets them again.
 void TagSyncTask::addFailure(const QString& file, const QString& reason)
 {
     QMutexLocker lock(&m_failMutex);
-    m_failures.append({ file, reason });
+    const int at = m_failedAt.value(file, -1);
+    if (at < 0) {
+        m_failedAt.insert(file, m_failures.size());
+        m_failures.append({ file, QStringList { reason } });
+    } else if (!m_failures.at(at).second.contains(reason)) {
+        m_failures[at].second.append(reason);
+    }
 }
 
 QStringList TagSyncTask::failures() const
@@ -649,25 +670,23 @@ QStringList TagSyncTask::failures() const
     QMutexLocker lock(&m_failMutex);
     QStringList out;
     for (const auto& f : m_failures)
-        out.append(f.first + QStringLiteral(": ") + f.second);
+        out.append(f.first + QStringLiteral(": ") + f.second.join(QStringLiteral("；")));
     return out;
 }
 
 int TagSyncTask::failedPhotos() const
 {
     QMutexLocker lock(&m_failMutex);
-    QSet<QString> files;
-    for (const auto& f : m_failures)
-        files.insert(f.first);
-    return files.size();
+    return m_failures.size();
 }
 
 QString TagSyncTask::summary() const
 {
     const int failed = failedPhotos();
+    const QString ended = getCancel() ? QStringLiteral("已停止") : QStringLiteral("结束");
     if (failed == 0)
-        return QStringLiteral("结束");
-    return QStringLiteral("结束，%1 个文件未能写入，详见日志").arg(failed);
+        return ended;
+    return ended + QStringLiteral("，%1 个文件未能写入，详见日志").arg(failed);
 }
 
 void TagSyncTask::writeLog() const
@@ -678,8 +697,11 @@ void TagSyncTask::writeLog() const
     QFile log(path);
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return;
+    const QString done = getCancel()
+        ? QStringLiteral(" 照片标签同步已停止：停止前写入照片 %1 张，失败 %2 个文件，其余未处理\n")
+        : QStringLiteral(" 照片标签同步：写入照片 %1 张，失败 %2 个文件\n");
     QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-        + QStringLiteral(" 照片标签同步：写入照片 %1 张，失败 %2 个文件\n").arg(writtenPhotos()).arg(failedPhotos());
+        + done.arg(writtenPhotos()).arg(failedPhotos());
     for (const QString& line : lines)
         text += line + QLatin1Char('\n');
     log.write(text.toUtf8());

@@ -3,6 +3,7 @@
 #include "tagsynccfg.h"
 #include "task/taskobject.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -25,18 +26,19 @@ class SqliteDb;
 // TagSyncCfg says. Runs on the global pool; photos are handled in parallel on a pool of its own, which it drains
 // before it returns. Each row change is made on the row as it stands at that moment, so edits the photo
 // manager makes meanwhile are never overwritten. The end event carries in its error the number of photos that
-// could not be written or whose rows could not be changed; the log file lists them.
+// could not be written (unreadable ones included) or whose rows could not be changed; the log file lists them
+// and says whether the run was stopped.
 class TagSyncTask : public TaskObject {
     Q_OBJECT
 public:
     explicit TagSyncTask(QObject* parent = nullptr);
     ~TagSyncTask() override;
 
-    // After the run: "path: reason" for each failure.
+    // After the run: "path: reason" for each file that failed, its reasons joined by "；".
     QStringList failures() const;
     int failedPhotos() const;
     int writtenPhotos() const { return m_written.load(); }
-    // The text of the end event.
+    // The text of the end event; a stopped run says so.
     QString summary() const;
     static QString logFile();
 
@@ -91,7 +93,8 @@ private:
     QMutex m_messageMutex;
     QMutex m_writeMutex;
     mutable QMutex m_failMutex;
-    QList<QPair<QString, QString>> m_failures;
+    QList<QPair<QString, QStringList>> m_failures;
+    QHash<QString, int> m_failedAt;
     QSet<QString> m_visited;
     QMutex m_builtMutex;
     QList<Built> m_built;

@@ -205,7 +205,7 @@ void TagSyncWnd::on_cbNewRecommendThumbSize_currentIndexChanged(const QString& t
 
 // ---- runs
 
-void TagSyncWnd::cancelRun()
+std::unique_ptr<TagSyncTask> TagSyncWnd::cancelRun()
 {
     ++m_taskId;
     // Only the task is taken back (when it has not started): Qt's own pieces of work queued on the global pool
@@ -218,7 +218,7 @@ void TagSyncWnd::cancelRun()
     // The run stops after the photo in hand; the window keeps painting meanwhile.
     while (!pool->waitForDone(kWaitSliceMs))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_task.reset();
+    return std::move(m_task);
 }
 
 void TagSyncWnd::showIdle()
@@ -242,11 +242,17 @@ void TagSyncWnd::on_btStart_clicked()
 
 void TagSyncWnd::on_btStop_clicked()
 {
-    cancelRun();
+    const std::unique_ptr<TagSyncTask> stopped = cancelRun();
     showIdle();
     m_movie->stop();
     ui->lbGif->hide();
-    ui->lbStatus->setText(tr("已停止"));
+    // What the run failed to write before it stopped is told as at its end.
+    if (stopped && stopped->failedPhotos() > 0) {
+        ui->lbStatus->setText(stopped->summary());
+        ui->lbStatus->setToolTip(TagSyncTask::logFile());
+    } else {
+        ui->lbStatus->setText(tr("已停止"));
+    }
     ui->lbStatus->show();
 }
 

@@ -54,8 +54,8 @@ protected:
 private:
     void loadSettings();
     void storeSettings();
-    // Cancels the current run and waits for the global pool, painting meanwhile.
-    void cancelRun();
+    // Cancels the current run and waits for the global pool, painting meanwhile; hands back the ended task.
+    std::unique_ptr<TagSyncTask> cancelRun();
     void showIdle();
     static void sizeToCombo(QComboBox* combo, const QSpinBox* width, const QSpinBox* height);
     static void comboToSize(const QString& text, QComboBox* combo, QSpinBox* width, QSpinBox* height);

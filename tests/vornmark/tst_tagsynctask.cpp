@@ -122,11 +122,13 @@ QString thumbOf(const QString& file)
         .arg(thumb.height());
 }
 
-// One synchronisation run on this thread: its messages, how it ended, how many photos it wrote.
+// One synchronisation run on this thread: its messages, how it ended, how many photos it wrote, and what failed
+// ("path: reason", sorted).
 struct Run {
     QStringList infos;
     int endError = -1;
     int written = 0;
+    QStringList failures;
 };
 
 Run runTask(TagSyncTask& task)
@@ -142,6 +144,8 @@ Run runTask(TagSyncTask& task)
         Qt::DirectConnection);
     task.run();
     run.written = task.writtenPhotos();
+    run.failures = task.failures();
+    run.failures.sort();
     return run;
 }
 
@@ -217,6 +221,7 @@ private slots:
     void conflictRules();
     void outOfSyncRows();
     void missingFolderKeepsItsRows();
+    void unreadablePhotosAreNamed();
     void buildFolderTree();
     void resizeThumbs();
     void resizeToSameBoxKeepsSmallPictures();
@@ -377,7 +382,14 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     syncAll(cfg, 0, 0);
     cfg.thumb.DeleteInvalidThumb = true;
 
-    QCOMPARE(runSync().endError, 0);
+    // The photos out of reach are named as not written, not as gone.
+    const Run run = runSync();
+    QStringList unreachable;
+    for (const QString& p : QStringList { away } + onNas)
+        unreachable << p + ": 照片现在无法访问";
+    unreachable.sort();
+    QCOMPARE(run.failures, unreachable);
+    QCOMPARE(run.endError, 4);
     QCOMPARE(rowTags(away) + " / " + thumbOf(away), QString("3 r t stale / 192x108 96x54"));
     QCOMPARE(rowTags(kept), QString("3 r t"));
     QCOMPARE(rowTags(deleted) + " / " + thumbOf(deleted), QString("none / none"));
@@ -390,6 +402,58 @@ void TestTagSyncTask::missingFolderKeepsItsRows()
     marked.sort();
     expected.sort();
     QCOMPARE(marked, expected);
+}
+
+void TestTagSyncTask::unreadablePhotosAreNamed()
+{
+    // Rows of star 3 for photos the run cannot read: a text file under a photo's name, a format without tags, a
+    // photo deleted from a folder that still holds others, and one whose comment another program wrote.
+    const QString ok = photomaker::makePhoto(m_photos->path(), "ok.jpg");
+    const QString notPic = m_photos->file("notpic.jpg");
+    const QString scan = makeImage(m_photos->path(), "扫描.ppm");
+    const QString gone = photomaker::makePhoto(m_photos->path(), "gone.jpg");
+    const QString foreign = photomaker::makePhoto(m_photos->path(), "foreign.jpg");
+    QVERIFY(writeBytes(notPic, "only text\n"));
+    QVERIFY(photomaker::setComment(foreign, "Exif.Photo.UserComment", "a note of the camera"));
+    for (const QString& p : { ok, notPic, scan, gone, foreign })
+        addRow(p, 3, {}, {});
+    QVERIFY(QFile::remove(gone));
+    const QStringList kept = { notPic, scan, foreign };
+    QByteArray before;
+    for (const QString& p : kept)
+        before += readBytes(p);
+    TagSyncCfg& cfg = freshCfg();
+    cfg.tag.StarSync = true;
+    cfg.tag.StarSyncTactics = 1;
+
+    // Database to file: each one named once with its reason and counted, in the log too; nothing else changes.
+    Run run = runSync();
+    QStringList named = { notPic + ": 无法读取照片", scan + ": 此格式不能存放标签", gone + ": 照片已不在",
+        foreign + ": 照片的注释已被其他程序占用" };
+    named.sort();
+    QCOMPARE(run.failures, named);
+    QCOMPARE(run.endError, 4);
+    QCOMPARE(run.written, 1);
+    QCOMPARE(fileTags(ok), QString("3  "));
+    const QString log = QString::fromUtf8(readBytes(TagSyncTask::logFile()));
+    QVERIFY2(log.contains(" 照片标签同步：写入照片 1 张，失败 4 个文件\n"), qPrintable(log));
+    for (const QString& line : named)
+        QCOMPARE(log.count(line + "\n"), 1);
+    QByteArray after;
+    for (const QString& p : kept) {
+        after += readBytes(p);
+        QCOMPARE(rowTags(p), QString("3  "));
+    }
+    QCOMPARE(after, before);
+
+    // File to database: nothing was to go into the photos, so nothing is named, and no row loses its tags.
+    cfg.tag.StarSyncTactics = 2;
+    cfg.tag.StarConflictTactics = 1;
+    run = runSync();
+    QCOMPARE(run.failures, QStringList());
+    QCOMPARE(run.endError, 0);
+    for (const QString& p : kept)
+        QCOMPARE(rowTags(p), QString("3  "));
 }
 
 void TestTagSyncTask::buildFolderTree()

@@ -311,6 +311,9 @@ void TestTagSyncWnd::stopAndCloseDuringRun()
     QVERIFY(!gif->isVisible() && gif->movie()->state() != QMovie::Running && start->isEnabled());
     wnd->slot_task(late);
     QCOMPARE(status(wnd), QString("已停止"));
+    // Its log says it was stopped, and what it had done by then.
+    const QString log = QString::fromUtf8(readBytes(TagSyncTask::logFile()));
+    QVERIFY2(log.contains(" 照片标签同步已停止：停止前写入照片 0 张，失败 0 个文件，其余未处理\n"), qPrintable(log));
 
     // Closed during a run: gone at once, the run cancelled and waited for.
     QTest::mouseClick(start, Qt::LeftButton);
