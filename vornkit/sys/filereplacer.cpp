@@ -20,6 +20,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -166,10 +167,21 @@ bool leaseSignalReady()
 
 enum class Lease { Held, Busy, None };
 
+// Whether a lease refused says that the file is open for writing. An SMB client refuses every lease it holds no
+// read cache for, whoever writes.
+bool leasesTell(int fd)
+{
+    struct statfs fs { };
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type != 0xFF534D42ul && type != 0xFE534D42ul && type != 0x517Bul;
+}
+
 // A read lease cannot be had while any process has the file open for writing.
 Lease takeLease(int fd)
 {
-    if (!leasesAllowed || !leaseSignalReady())
+    if (!leasesAllowed || !leaseSignalReady() || !leasesTell(fd))
         return Lease::None;
     if (::fcntl(fd, F_SETSIG, SIGIO) != 0)
         return Lease::None;
