@@ -197,12 +197,11 @@ qint64 nowNs()
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// How long ago the file's content or status last changed.
+// How long ago the file last changed, as its status-change time tells (which, unlike the modified time, no program
+// can set back); negative when that time is ahead of this machine's clock (a server's clock, say).
 qint64 stillForMs(const struct stat& st)
 {
-    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    return (nowNs() - qMax(modified, changed)) / 1000000;
+    return (nowNs() - (qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec)) / 1000000;
 }
 
 FileReplacer::Snapshot fromStat(const struct stat& st)
@@ -428,28 +427,38 @@ FileReplacer::Result FileReplacer::waitUntilFree(const struct stat& st, bool& le
     leased = false;
     QElapsedTimer waited;
     waited.start();
-    struct stat now = st;
-    for (;;) {
-        const Lease lease = takeLease(m_file);
-        if (lease == Lease::Held) {
-            leased = true;
-            return Ok;
-        }
-        if (lease == Lease::Busy) {
-            if (waited.elapsed() >= busyWaitMs)
-                return Busy;
-            QThread::msleep(50);
-            continue;
-        }
-        const qint64 still = stillForMs(now);
-        if (still >= settleMs)
-            return Ok;
-        if (waited.elapsed() >= settleMs + busyWaitMs)
+    Lease lease;
+    while ((lease = takeLease(m_file)) == Lease::Busy) {
+        if (waited.elapsed() >= busyWaitMs)
             return Busy;
-        QThread::msleep(ulong(qBound<qint64>(10, settleMs - still, 100)));
+        QThread::msleep(50);
+    }
+    if (lease == Lease::Held) {
+        leased = true;
+        return Ok;
+    }
+    // No lease: changed lately (or at a time ahead of ours), the file is watched until it stands still that long.
+    const qint64 still = stillForMs(st);
+    if (still >= settleMs)
+        return Ok;
+    qint64 needed = settleMs - qMax<qint64>(still, 0);
+    FileStamp seen = FileStamp::fromStat(st);
+    QElapsedTimer unchanged;
+    unchanged.start();
+    while (unchanged.elapsed() < needed) {
+        if (waited.elapsed() >= 3 * settleMs)
+            return Busy;
+        QThread::msleep(50);
+        struct stat now { };
         if (::fstat(m_file, &now) != 0)
             return CannotRead;
+        if (FileStamp::fromStat(now) != seen) {
+            seen = FileStamp::fromStat(now);
+            unchanged.restart();
+            needed = settleMs;
+        }
     }
+    return Ok;
 }
 
 FileReplacer::Result FileReplacer::read(qint64 maxBytes, QByteArray& content, Snapshot& snapshot, QString* why)

@@ -21,8 +21,8 @@
 //
 // The file read is held open under a read lease until the swap: the lease cannot be taken while any process has the
 // file open for writing, and is broken when one opens it so: either makes the write fail (Busy). Where no lease can
-// be had (another user's file, a network file system), a file modified within the last settleMs is waited for until
-// it has stood still that long.
+// be had (another user's file, a network file system), a file whose status changed within the last settleMs (or at
+// a time ahead of this machine's clock) is watched until it has stood still that long.
 //
 // The new file has no name until it is complete (O_TMPFILE); where the file system cannot do that, it is a hidden
 // temporary that a later replace in that folder removes if a killed writer left it behind.
