@@ -228,6 +228,15 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+bool nameTooLong(const QString& folder, const QString& name)
+{
+    // FAT and NTFS count 255 UTF-16 units, whatever number of bytes they report.
+    if (name.size() > 255)
+        return true;
+    const long max = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return max > 0 && QFile::encodeName(name).size() > max;
+}
+
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray& out)
 {
     out.clear();

@@ -63,6 +63,9 @@ VORNKIT_EXPORT bool writeAll(int fd, const char* data, qint64 size);
 // Renames within one file system, never onto an existing name; 0 when renamed, else the errno (EEXIST: the name is
 // taken, EXDEV: another file system).
 VORNKIT_EXPORT int renameNoReplace(const QByteArray& from, const QByteArray& to);
+// Whether the file system of folder refuses name for its length (more bytes than it allows in a name, or more than
+// 255 characters).
+VORNKIT_EXPORT bool nameTooLong(const QString& folder, const QString& name);
 
 // Called first thing by every program: a write past the file-size limit (ulimit -f) then fails with an error that
 // is reported for that file, instead of SIGXFSZ ending the process mid-run.
