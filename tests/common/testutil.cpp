@@ -22,6 +22,7 @@
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -131,14 +132,33 @@ bool sameFileSystem(const QString& a, const QString& b)
         && sa.st_dev == sb.st_dev;
 }
 
-SmallFileSystem::SmallFileSystem(qint64 bytes, const QString& parent)
+SmallFileSystem::SmallFileSystem(qint64 bytes, const QString& parent, Kind kind)
     : m_dir(QDir(parent.isEmpty() ? QDir::tempPath() : parent).filePath(QStringLiteral("vorntest-XXXXXX")))
 {
-    const QByteArray options = "size=" + QByteArray::number(bytes);
-    m_mounted = m_dir.isValid()
-        && ::mount(
-               "tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+    if (!m_dir.isValid())
+        return;
+    if (kind == Tmpfs) {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        options.constData())
             == 0;
+        return;
+    }
+    // No blocks kept for root, so root fills it as any user would.
+    const QString image = m_image.filePath(QStringLiteral("ext4.img"));
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), { "/usr/sbin", "/sbin" });
+    QFile file(image);
+    if (!m_image.isValid() || mkfs.isEmpty() || !file.open(QIODevice::WriteOnly) || !file.resize(bytes))
+        return;
+    file.close();
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(mkfs, { "-q", "-F", "-m", "0", image });
+    if (!run.waitForFinished(30000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return;
+    // The loop device goes with the unmount (mount sets it to clear itself).
+    run.start(QStringLiteral("mount"), { "-o", "loop,nosuid,nodev", image, m_dir.path() });
+    m_mounted = run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
 }
 
 SmallFileSystem::~SmallFileSystem()
@@ -160,6 +180,36 @@ bool SmallFileSystem::unmount()
             QThread::msleep(50);
     }
     return !m_mounted;
+}
+
+bool SmallFileSystem::fill(const QString& name)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(64 * 1024, 'x');
+    // Smaller writes take the last blocks.
+    for (int size = block.size(); size > 0; size /= 2) {
+        while (file.write(block.constData(), size) == size) { }
+    }
+    return true;
+}
+
+HomeTrashBlocked::HomeTrashBlocked()
+    : m_info(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/info"))
+{
+    if (!QDir().mkpath(QFileInfo(m_info).path() + QStringLiteral("/files")))
+        return;
+    const QString aside = m_info + QStringLiteral(".vorntest-aside");
+    m_setAside = QFileInfo(m_info).isDir() && QFile::rename(m_info, aside);
+    m_ok = writeBytes(m_info, "no folder");
+}
+
+HomeTrashBlocked::~HomeTrashBlocked()
+{
+    QFile::remove(m_info);
+    if (m_setAside && !QFile::rename(m_info + QStringLiteral(".vorntest-aside"), m_info))
+        qWarning("could not put back %s", qUtf8Printable(m_info));
 }
 
 ListedMountPoints::ListedMountPoints(const QStringList& folders)

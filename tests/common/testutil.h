@@ -102,22 +102,45 @@ QByteArray readBytes(const QString& path);
 // Whether two existing paths lie on one file system.
 bool sameFileSystem(const QString& a, const QString& b);
 
-// A file system of its own (tmpfs) of the given size, mounted on a temporary folder (inside parent when given) for
-// the life of the object and unmounted after. Only root may mount: mounted() tells whether it could be.
+// A file system of its own of the given size, mounted on a temporary folder (inside parent when given) for the life
+// of the object and unmounted after: tmpfs, or ext4 on a loop device (a disk like a USB stick, which the desktop's
+// trash serves and tmpfs it does not). Only root may mount: mounted() tells whether it could be.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(qint64 bytes, const QString& parent = QString());
+    enum Kind { Tmpfs, Ext4 };
+    explicit SmallFileSystem(qint64 bytes, const QString& parent = QString(), Kind kind = Tmpfs);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
     bool mounted() const { return m_mounted; }
     QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
     // Takes the file system away early, as a volume unplugged: its mount point is left an empty folder.
     bool unmount();
+    // Writes a file of that name until the file system has no room left; false when it could not be started.
+    bool fill(const QString& name);
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_image; // the ext4 image
     bool m_mounted = false;
+};
+
+// For its life, the home trash of this process takes no file: a plain file stands where its information folder
+// would be (one that was there is set aside and comes back after). The trash is the one in XDG_DATA_HOME as the
+// desktop's library read it at its first use in the process: keep that variable as it was from the start.
+class HomeTrashBlocked {
+public:
+    HomeTrashBlocked();
+    ~HomeTrashBlocked();
+    HomeTrashBlocked(const HomeTrashBlocked&) = delete;
+    HomeTrashBlocked& operator=(const HomeTrashBlocked&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_info;
+    bool m_setAside = false;
+    bool m_ok = false;
 };
 
 // For its life, the shared library reads a file-system table (VORN_FSTAB) that lists these folders as mount points:

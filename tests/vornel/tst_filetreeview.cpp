@@ -213,7 +213,16 @@ void TestFileTreeView::renameInPlace()
         QVERIFY2(!model->setData(indexOf("B"), QString::fromUtf8(name)), name);
         QTRY_VERIFY2(text.contains("没能改名"), name);
     }
-    QCOMPARE(failed.count(), 2);
+    // One too long for the file system says so, in the panel's words only: the model's own box never shows.
+    {
+        ModalAnswerer panel("确定"), qtBox("OK");
+        QVERIFY(!model->setData(indexOf("B"), QString(86, QChar(0x6D77))));
+        QTRY_COMPARE(panel.texts.size(), 1);
+        QVERIFY2(panel.texts.first().contains("没能改名为“海海"), qPrintable(panel.texts.first()));
+        QVERIFY(panel.texts.first().endsWith("\n名称太长，文件系统不接受。"));
+        QVERIFY(qtBox.texts.isEmpty());
+    }
+    QCOMPARE(failed.count(), 3);
     QVERIFY(QFileInfo(m_dir->file("B")).isDir());
     QVERIFY(QFileInfo(m_dir->file("空")).isDir());
 

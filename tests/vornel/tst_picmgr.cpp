@@ -412,12 +412,8 @@ void TestPicMgr::trashThatTakesNoFileLeavesThePhoto()
     const QString photo = makeImage(m_dir->path(), "留 下.jpg", 80, 60);
     QVERIFY(!makeImage(m_dir->path(), "b.jpg", 80, 60).isEmpty());
     // A broken trash: its information folder is a plain file, so no information file can be made there.
-    TempDir data;
-    QVERIFY(QDir().mkpath(data.file("Trash/files")));
-    QVERIFY(writeBytes(data.file("Trash/info"), "x"));
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    HomeTrashBlocked blocked;
+    QVERIFY(blocked.ok());
 
     AppCfg::instance()->lastPath = m_dir->path();
     PicMgr* mgr = shownManager();

@@ -39,6 +39,10 @@ void TestRenameDlg::refusesStaysOpenThenRenames()
     for (const QString& bad : { QString(" "), QString("."), QString(".."), QString("a/b.png") })
         QVERIFY2(rename(dlg, bad).contains("文件名称无效"), qPrintable(bad));
     QVERIFY(rename(dlg, "other.png").contains("已经有同名的文件"));
+    // A name too long for the file system: the reason is said, with the photo's path.
+    const QString tooLong = rename(dlg, QString(86, QChar(0x6D77)) + ".png");
+    QCOMPARE(tooLong, QString("改名失败：名称太长，文件系统不接受：\n%1").arg(path));
+    QVERIFY(QFile::exists(path));
     // The file went away meanwhile: the rename fails and says so.
     const QByteArray bytes = readBytes(path);
     QVERIFY(QFile::remove(path));

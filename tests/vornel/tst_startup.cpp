@@ -321,9 +321,14 @@ void TestStartup::unstoredEditsNamedAtClose()
     testutil::ProgramDir dir;
     initExiv2();
     AppCfg::instance(0)->load();
-    AppCfg::instance()->tag.tagSaveToFile = 0;
+    AppCfg::instance()->tag.tagSaveToFile = 1;
     QVERIFY(openDbPools());
     createThreadPools();
+    // Edits none of whose photos holds them: the box does not send the user to the tag synchroniser for them.
+    const auto none = testutil::answerMessageBox();
+    reportUnstored({ dir.file("a.jpg") + QStringLiteral("：星级 1") }, {}, SqliteDb::Fault::Busy);
+    QVERIFY(none->ran && none->text.contains(QStringLiteral("：星级 1")));
+    QVERIFY2(!none->text.contains(QStringLiteral("标签同步")), qPrintable(none->text));
     // Another program holds the database past closing (reads still go through): the edits wait, then are named.
     TagDb other;
     QVERIFY(other.openDb(dir.file("data/tag.db"), "holder", true));
@@ -349,15 +354,27 @@ void TestStartup::unstoredEditsNamedAtClose()
     QTest::qWait(300);
     QVERIFY(freshInfo->isBusy());
     QVERIFY(freshInfo->setStar(4));
+    // A photo that took its edit into the file while the row waits: only that edit is said to be in the file.
+    const QString kept = testutil::makeImage(dir.path(), "存 入.jpg", 40, 30);
+    ItemInfoPtr keptInfo(new ItemInfo());
+    keptInfo->setFile(kept);
+    QCOMPARE(keptInfo->load(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return keptInfo->tagReady == 1 && keptInfo->fileReady == 1; }, 20000));
+    QVERIFY(keptInfo->setStar(5));
+    QVERIFY(keptInfo->saveTagsToFile() >= 0);
     const std::shared_ptr<testutil::ModalCatch> box = testutil::answerMessageBox(30000);
     shutDown();
     QVERIFY(other.execNoQuery("ROLLBACK"));
     QVERIFY(box->ran);
-    QVERIFY2(box->text.contains(fresh + QStringLiteral("：星级 4")), qPrintable(box->text));
+    const QString inFile = QStringLiteral("（已写入照片文件）");
+    QVERIFY2(box->text.contains(fresh + QStringLiteral("：星级 4\n")), qPrintable(box->text));
+    QVERIFY(box->text.contains(kept + QStringLiteral("：星级 5") + inFile));
+    QVERIFY(box->text.contains(QStringLiteral("已写入照片文件的标签仍在文件中，可用“标签同步”存回数据库。")));
     QVERIFY(!box->text.contains(gone));
     QVERIFY(box->text.contains(unstoredLogFile()));
     const QString logged = QString::fromUtf8(testutil::readBytes(unstoredLogFile()));
-    QVERIFY(logged.contains(fresh + QStringLiteral("：星级 4")));
+    QVERIFY(logged.contains(fresh + QStringLiteral("：星级 4\n")));
+    QVERIFY(logged.contains(kept + QStringLiteral("：星级 5") + inFile));
     QVERIFY(logged.contains(QStringLiteral("数据库被其他程序占用")));
 }
 

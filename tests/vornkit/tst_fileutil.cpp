@@ -23,6 +23,7 @@ private slots:
     void clipboardAndCombo();
     void fileManagerFallback();
     void trashAndWrite();
+    void trashEndsInPlaceOrRestorable();
     void imagesListedByName();
     void goneOnlyOnEvidence();
     void unmountedVolumesFromTables();
@@ -117,36 +118,51 @@ void TestFileUtil::fileManagerFallback()
     qputenv("PATH", oldPath);
 }
 
+// The original path an information file of the trash names, decoded (a relative one from top), when it also holds
+// a deletion date; else an empty text.
+QString restoredPath(const QString& infoFile, const QString& top = QString())
+{
+    QByteArray path, date;
+    for (const QByteArray& line : testutil::readBytes(infoFile).split('\n')) {
+        if (line.startsWith("Path="))
+            path = QByteArray::fromPercentEncoding(line.mid(5));
+        else if (line.startsWith("DeletionDate="))
+            date = line.mid(13);
+    }
+    if (path.isEmpty() || date.isEmpty())
+        return QString();
+    return path.startsWith('/') ? QFile::decodeName(path) : top + '/' + QFile::decodeName(path);
+}
+
 void TestFileUtil::trashAndWrite()
 {
-    // The trash of a private home on the same file system as the file.
+    // The home trash of this process's own data folder, on the same file system as the file.
     testutil::TempDir dir;
-    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.file("share")));
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
     const QString photo = testutil::makeImage(dir.path(), "相片 1%41.png");
     QVERIFY(moveToTrash(photo));
     QVERIFY(!QFile::exists(photo));
-    QVERIFY(QFile::exists(dir.file("share/Trash/files/相片 1%41.png")));
+    QVERIFY(QFile::exists(trash + "/files/相片 1%41.png"));
     // The original path is stored URL-escaped, so restoring gives back "%41", not "A".
-    const QByteArray info = testutil::readBytes(dir.file("share/Trash/info/相片 1%41.png.trashinfo"));
+    const QByteArray info = testutil::readBytes(trash + "/info/相片 1%41.png.trashinfo");
     QVERIFY2(info.contains("\nPath=" + QUrl::toPercentEncoding(photo, "/") + "\n"), info.constData());
     QVERIFY(info.contains("\nDeletionDate="));
 
     // No trash can be made: the file stays where it was, not in the current folder.
-    QVERIFY(testutil::writeBytes(dir.file("blocker"), "x"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.file("blocker")));
     QVERIFY(QDir().mkpath(dir.file("cwd")));
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.file("cwd")));
     const QString kept = testutil::makeImage(dir.path(), "kept.png");
-    const bool trashed = moveToTrash(kept);
+    bool trashed = true;
+    {
+        testutil::HomeTrashBlocked blocked;
+        QVERIFY(blocked.ok());
+        trashed = moveToTrash(kept);
+    }
     QDir::setCurrent(oldCwd);
     QVERIFY(!trashed);
     QVERIFY(QFile::exists(kept));
     QVERIFY(QDir(dir.file("cwd")).isEmpty());
-    qputenv("HOME", oldHome);
-    qputenv("XDG_DATA_HOME", oldData);
 
     const QString file = dir.file("w.bin");
     QVERIFY(testutil::writeBytes(file, QByteArray(100, 'x')));
@@ -168,6 +184,54 @@ void TestFileUtil::trashAndWrite()
     QVERIFY(!readJsonObject(file, obj) && !readJsonObject(dir.file("missing.cfg"), obj));
     QCOMPARE(obj.value("LastPath").toString(), QString("/新"));
     QVERIFY(!writeJsonObject(dir.file("blocker/x.cfg"), obj));
+}
+
+// Whatever the name or the room left, a file either stays in place or lies in the trash with information that
+// gives it back under its own path; nothing waits for ever.
+void TestFileUtil::trashEndsInPlaceOrRestorable()
+{
+    testutil::TempDir dir;
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
+    // Control: blanks, "%" and Chinese.
+    const QString plain = testutil::makeImage(dir.path(), "海边 100%.jpg");
+    QVERIFY(moveToTrash(plain));
+    QCOMPARE(restoredPath(trash + "/info/海边 100%.jpg.trashinfo"), plain);
+    // A newline is escaped with the rest, not written as a line break.
+    const QString newline = testutil::makeImage(dir.path(), "new\nline.jpg");
+    QVERIFY(moveToTrash(newline));
+    QVERIFY(!QFile::exists(newline));
+    QCOMPARE(restoredPath(trash + "/info/new\nline.jpg.trashinfo"), newline);
+    // Names the file system takes, but not with ".trashinfo" after them: refused at once, left in place.
+    for (const QString& name : { QString(246, 'a') + ".jpg", QString(82, QChar(0x6D77)) + ".jpg" }) {
+        QCOMPARE(QFile::encodeName(name).size(), 250);
+        const QString path = testutil::makeImage(dir.path(), name);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(!moveToTrash(path));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(trash + "/files/" + name));
+    }
+
+    // A volume of its own (as a USB stick): its trash at its top names the file relative to the top.
+    testutil::SmallFileSystem disk(4 << 20, dir.path(), testutil::SmallFileSystem::Ext4);
+    if (!disk.mounted())
+        QSKIP("No ext4 volume could be mounted (not root, or no loop device): the full volume is not tried");
+    const QString volumeTrash = disk.file(QString(".Trash-%1").arg(::geteuid()));
+    const QString first = testutil::makeImage(disk.path(), "卷 1.jpg");
+    const QString second = testutil::makeImage(disk.path(), "卷 2.jpg");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QVERIFY(moveToTrash(first));
+    QCOMPARE(restoredPath(volumeTrash + "/info/卷 1.jpg.trashinfo", disk.path()), first);
+    // Full: the information cannot be written, so the file stays, and no empty information is left behind.
+    const QByteArray bytes = testutil::readBytes(second);
+    QVERIFY(disk.fill("filler"));
+    QVERIFY(!moveToTrash(second));
+    QCOMPARE(testutil::readBytes(second), bytes);
+    QCOMPARE(QDir(volumeTrash + "/files").entryList(QDir::Files), QStringList({ "卷 1.jpg" }));
+    QCOMPARE(QDir(volumeTrash + "/info").entryList(QDir::Files), QStringList({ "卷 1.jpg.trashinfo" }));
+    // With room again it goes.
+    QVERIFY(QFile::remove(disk.file("filler")));
+    QVERIFY(moveToTrash(second));
+    QCOMPARE(restoredPath(volumeTrash + "/info/卷 2.jpg.trashinfo", disk.path()), second);
 }
 
 // A folder lists as a file manager shows it, whatever order the file system keeps; no folders, no other files.
@@ -299,5 +363,5 @@ void TestFileUtil::unmountedVolumesFromTables()
     QVERIFY(away("gvfs/smb-share:server=s,share=p/x.jpg") && !away("gvfs/share/gone/x.jpg") && !away("gvfs"));
 }
 
-QTEST_MAIN(TestFileUtil)
+VORN_XDG_TEST_MAIN(TestFileUtil)
 #include "tst_fileutil.moc"

@@ -193,14 +193,14 @@ void TestFileTreeInfo::clashRules()
     QVERIFY(QFile::rename(file, file + ".away"));
     QCOMPARE(info->execute(cfg, nullptr), -1);
     QVERIFY(QFile::rename(file + ".away", file));
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    QVERIFY(testutil::writeBytes(env.home.path() + "/no-trash", "a file: no trash in it"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(env.home.path() + "/no-trash"));
-    QCOMPARE(info->execute(cfg, nullptr), -1);
+    {
+        testutil::HomeTrashBlocked blocked;
+        QVERIFY(blocked.ok());
+        QCOMPARE(info->execute(cfg, nullptr), -1);
+    }
     QCOMPARE(info->message, QString("移动文件到回收站失败"));
     QCOMPARE(testutil::readBytes(target), QByteArray("older"));
     QVERIFY(QFileInfo::exists(file));
-    qputenv("XDG_DATA_HOME", oldData);
     cfg.KeepSrcFile = true;
     QCOMPARE(info->execute(cfg, nullptr), 0);
     QCOMPARE(testutil::readBytes(target), bytes);

@@ -2,6 +2,7 @@
 
 #include "dialogs/askbox.h"
 #include "sys/fileutil.h"
+#include "sys/platform.h"
 #include "task/pooljob.h"
 
 #include <QCoreApplication>
@@ -175,8 +176,11 @@ QString PhotoFiles::rename(const ItemInfoPtr& info, const QString& name)
     const int result = info->rename(name);
     if (result == -2)
         return QStringLiteral("文件还在加载中，请稍后再改名。");
-    if (result != 0)
+    if (result != 0) {
+        if (platform::nameTooLong(info->fileInfo.absolutePath(), name))
+            return QStringLiteral("改名失败：名称太长，文件系统不接受：\n%1").arg(oldPath);
         return QStringLiteral("改名失败：%1").arg(oldPath);
+    }
     // Items of the file that the views let go still have writes queued, or may be shown again.
     repoint(oldPath, info->fileInfo.absoluteFilePath());
     emit fileRenamed(oldPath, info);

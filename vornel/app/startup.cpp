@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 #include <QThreadPool>
 
@@ -89,8 +90,12 @@ QString unstoredLogFile()
     return pathJoin(platform::programDir(), QStringLiteral("profile/vornel.log"));
 }
 
-void reportUnstored(const QStringList& edits, SqliteDb::Fault fault)
+void reportUnstored(const QStringList& unstored, const QStringList& inFile, SqliteDb::Fault fault)
 {
+    const QSet<QString> kept(inFile.begin(), inFile.end());
+    QStringList edits;
+    for (const QString& edit : unstored)
+        edits << (kept.contains(edit) ? QStringLiteral("%1（已写入照片文件）").arg(edit) : edit);
     // The full list goes into a file the user can open after the program has gone; the log in memory goes with it.
     QString logFile = unstoredLogFile();
     const auto append = [&edits, fault](const QString& path) {
@@ -124,7 +129,7 @@ void reportUnstored(const QStringList& edits, SqliteDb::Fault fault)
         text += QStringLiteral("\n……另有 %1 项").arg(edits.size() - shown);
     if (!logFile.isEmpty())
         text += QStringLiteral("\n\n完整列表已写入日志文件：\n%1").arg(logFile);
-    if (AppCfg::current() && AppCfg::current()->tag.tagSaveToFile > 0)
+    if (!kept.isEmpty())
         text += QStringLiteral("\n\n已写入照片文件的标签仍在文件中，可用“标签同步”存回数据库。");
     AskBox::info(nullptr, text);
 }
@@ -144,10 +149,10 @@ void shutDown()
         itemStorePool->clear();
         itemStorePool->waitForDone(-1);
     }
-    QStringList unstored;
-    ItemStoreQueue::finish(int(qMax<qint64>(0, kCloseDbWaitMs + 1000 - closing.elapsed())), &unstored);
+    QStringList unstored, inFile;
+    ItemStoreQueue::finish(int(qMax<qint64>(0, kCloseDbWaitMs + 1000 - closing.elapsed())), &unstored, &inFile);
     if (!unstored.isEmpty())
-        reportUnstored(unstored, ItemStoreQueue::fault());
+        reportUnstored(unstored, inFile, ItemStoreQueue::fault());
     // Reads still waiting (rows of items, the text-tag list) are not worth more waiting.
     SqliteDb::limitWaits(0);
     destroyThreadPools();

@@ -25,8 +25,9 @@ constexpr int kCloseFileWaitMs = 4000;
 
 // Where the tag edits left unstored at close are listed.
 QString unstoredLogFile();
-// Names the tag edits that could not be stored to the user (a message box) and lists them in the log file.
-void reportUnstored(const QStringList& edits, SqliteDb::Fault fault);
+// Names the tag edits that could not be stored to the user (a message box) and lists them in the log file; those
+// in inFile (their photo holds the same tags) are marked as such, and only they are said to be recoverable.
+void reportUnstored(const QStringList& edits, const QStringList& inFile, SqliteDb::Fault fault);
 
 // After the event loop: the queued writes into photos and tag rows (for a bounded time), thread pools, database
 // pools, the settings file. Edits still not stored by then are named to the user (reportUnstored).

@@ -234,7 +234,7 @@ void ItemStoreQueue::post(const QString& what, Write write, Done done, InFile in
     startDrainer();
 }
 
-int ItemStoreQueue::finish(int ms, QStringList* left)
+int ItemStoreQueue::finish(int ms, QStringList* left, QStringList* leftInFile)
 {
     Queue& q = queue();
     const QDeadlineTimer deadline(ms);
@@ -276,6 +276,8 @@ int ItemStoreQueue::finish(int ms, QStringList* left)
             qPrintable(SqliteDb::faultText(fault)), qPrintable(e.what));
         if (left)
             left->append(e.what);
+        if (leftInFile && e.inFile && e.inFile())
+            leftInFile->append(e.what);
         if (e.done)
             e.done(false);
     }

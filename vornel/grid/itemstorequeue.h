@@ -39,8 +39,9 @@ public:
     // Queues a write; what names it to the user and in the log. Without a store pool it runs at once.
     static void post(const QString& what, Write write, Done done = Done(), InFile inFile = InFile());
     // Shut-down: runs or waits for the queued writes for at most ms milliseconds, trying refused ones again; the
-    // ones left are logged, dropped and, when left is given, named there. Returns how many were dropped.
-    static int finish(int ms, QStringList* left = nullptr);
+    // ones left are logged, dropped and, when left is given, named there (and in leftInFile too when their photo
+    // holds the same tags). Returns how many were dropped.
+    static int finish(int ms, QStringList* left = nullptr, QStringList* leftInFile = nullptr);
     // Writes queued and not yet done.
     static int pending();
     // Writes the database refused, waiting for another try (0 when the queue flows).

@@ -2,6 +2,7 @@
 
 #include "app/photofiles.h"
 #include "sys/fileutil.h"
+#include "sys/platform.h"
 #include "task/pooljob.h"
 
 #include <QDirIterator>
@@ -129,8 +130,8 @@ bool FileTreeModel::setData(const QModelIndex& idx, const QVariant& value, int r
         // The rename on disk and the items following it (fileRenamed, at once) are one step for the tag writes;
         // the message of a refusal is shown after it.
         PhotoFiles::RenameScope scope;
-        renamed = isValidFileName(name) && !pathTaken(pathJoin(folder, name)) && QFileInfo(folder).isWritable()
-            && QFileSystemModel::setData(idx, value, role);
+        renamed = isValidFileName(name) && !platform::nameTooLong(folder, name) && !pathTaken(pathJoin(folder, name))
+            && QFileInfo(folder).isWritable() && QFileSystemModel::setData(idx, value, role);
     }
     if (!renamed)
         emit renameFailed(path, name);

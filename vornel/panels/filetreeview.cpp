@@ -8,6 +8,7 @@
 #include "panels/filetreemodel.h"
 #include "records/bookmarktb.h"
 #include "sys/fileutil.h"
+#include "sys/platform.h"
 #include "widgets/menuutil.h"
 
 #include <QAction>
@@ -211,9 +212,11 @@ void FileTreeView::onRename()
 
 void FileTreeView::onRenameFailed(const QString& path, const QString& newName)
 {
-    AskBox::info(this,
-        QStringLiteral("文件夹“%1”没能改名为“%2”。\n名称不能为空、不能含有“/”，也不能与已有的名称相同。")
-            .arg(QDir::toNativeSeparators(path), newName));
+    const QString why = platform::nameTooLong(QFileInfo(path).path(), newName)
+        ? QStringLiteral("名称太长，文件系统不接受。")
+        : QStringLiteral("名称不能为空、不能含有“/”，也不能与已有的名称相同。");
+    AskBox::info(
+        this, QStringLiteral("文件夹“%1”没能改名为“%2”。\n%3").arg(QDir::toNativeSeparators(path), newName, why));
 }
 
 // The rows of everything inside follow the folder (tags, thumbnails, favourites), and so do the items of both

@@ -441,30 +441,6 @@ FileCopier::Publish moveLink(const QByteArray& from, const QString& source, cons
     return FileCopier::Published;
 }
 
-// 0 renamed; else the errno of the last try (EXDEV: another file system).
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // No exclusive rename on this file system: a hard link fails on an existing name too.
-    if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
-            return 0;
-        const int err = errno;
-        ::unlink(to.constData());
-        return err;
-    }
-    if (errno == EEXIST || errno == EXDEV)
-        return errno;
-    struct stat st { };
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    // Neither: the check above is the best this file system allows.
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
 } // namespace
 
 FileCopier::Publish FileCopier::moveFile(const QString& source, const QString& target, QString* why)
@@ -480,7 +456,7 @@ FileCopier::Publish FileCopier::moveFile(const QString& source, const QString& t
         return TargetExists;
     if (S_ISLNK(st.st_mode))
         return moveLink(from, source, target, why);
-    const int err = renameNoReplace(from, to);
+    const int err = platform::renameNoReplace(from, to);
     if (err == 0)
         return Published;
     if (err == EEXIST)

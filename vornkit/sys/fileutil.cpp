@@ -2,6 +2,12 @@
 
 #include "sys/platform.h"
 
+// GLib's headers use "signals" as a name; Qt defines it as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include <QClipboard>
 #include <QCollator>
 #include <QComboBox>
@@ -20,17 +26,16 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
-#include <QStorageInfo>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,99 +266,134 @@ bool explorerFilePos(const QString& path)
 
 namespace {
 
-// Qt writes the original path of a trashed file as it is; the trash's readers expect it URL-escaped ("/" kept), so
-// a name holding "%" or a blank comes back under its own name when restored.
-void escapeTrashInfoPath(const QString& infoFile)
+struct GObjectUnref {
+    void operator()(gpointer p) const { g_object_unref(p); }
+};
+
+// The folders a trash of GIO's may sit in for a file of that folder: the home trash, and the two at the top of the
+// folder's file system (the highest folder above it on the same device), with that top.
+struct TrashPlace {
+    QByteArray trash;
+    QByteArray top; // what a relative Path starts from; empty for the home trash
+};
+
+QList<TrashPlace> trashPlaces(const QByteArray& folder)
 {
-    QFile in(infoFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    QList<QByteArray> lines = in.readAll().split('\n');
-    in.close();
-    for (QByteArray& line : lines) {
+    QList<TrashPlace> places { { QByteArray(g_get_user_data_dir()) + "/Trash", QByteArray() } };
+    char* real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return places;
+    QByteArray top(real);
+    ::free(real);
+    struct stat st { };
+    if (::stat(top.constData(), &st) != 0)
+        return places;
+    while (top != "/") {
+        const int slash = top.lastIndexOf('/');
+        const QByteArray up = slash > 0 ? top.left(slash) : QByteArray("/");
+        struct stat upSt { };
+        if (::stat(up.constData(), &upSt) != 0 || upSt.st_dev != st.st_dev)
+            break;
+        top = up;
+    }
+    const QByteArray uid = QByteArray::number(qulonglong(::geteuid()));
+    const QByteArray base = top == "/" ? QByteArray() : top;
+    places.append({ base + "/.Trash/" + uid, top });
+    places.append({ base + "/.Trash-" + uid, top });
+    return places;
+}
+
+enum class Info { Ours, Other, Incomplete };
+
+// What the information file says: path (URL-escaped, relative to top when top is given) with a deletion date, another
+// path, or too little to restore anything.
+Info readInfo(const QByteArray& infoFile, const QByteArray& path, const QByteArray& top)
+{
+    QFile file(QFile::decodeName(infoFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return Info::Incomplete;
+    QByteArray original, date;
+    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
         if (line.startsWith("Path="))
-            line = "Path=" + QUrl::toPercentEncoding(QString::fromUtf8(line.mid(5)), "/");
+            original = QByteArray::fromPercentEncoding(line.mid(5));
+        else if (line.startsWith("DeletionDate="))
+            date = line.mid(13);
     }
-    QSaveFile out(infoFile);
-    if (out.open(QIODevice::WriteOnly) && out.write(lines.join('\n')) >= 0 && out.flush())
-        out.commit();
+    if (original.isEmpty() || date.isEmpty())
+        return Info::Incomplete;
+    if (!original.startsWith('/'))
+        original = (top == "/" ? QByteArray() : top) + '/' + original;
+    return original == path ? Info::Ours : Info::Other;
 }
 
-// The trash Qt 5.15 picks for a file, made as Qt makes it: on another volume than the home its .Trash/<uid>
-// (a sticky folder) or .Trash-<uid>, else the home trash; empty when there is none.
-QString trashFor(const QString& path, const QString& dataHome)
+// GIO reserves the information file before the move, but does not check that the information got into it: on a
+// full volume the file lands in the trash beside an empty information file, and no trash can give it back. So the
+// file is looked for (by its inode, among the names GIO makes from its own) and, when its information is not
+// complete, put back.
+bool trashedWhole(const QByteArray& path, const struct stat& before)
 {
-    const auto make = [](const QString& top, const QString& name) -> QString {
-        QDir dir(top);
-        const QString target = dir.filePath(name);
-        if (dir.mkdir(name))
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return QFileInfo(target).isDir() ? target : QString();
-    };
-    QString trash;
-    const QStorageInfo source(QFileInfo(path).absoluteFilePath());
-    if (source != QStorageInfo(QDir::home())) {
-        const QString uid = QString::number(::getuid());
-        const QString dotTrash = QDir(source.rootPath()).filePath(QStringLiteral(".Trash"));
-        struct stat st;
-        if (::lstat(QFile::encodeName(dotTrash).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-            trash = make(dotTrash, uid);
-        if (trash.isEmpty())
-            trash = make(source.rootPath(), QStringLiteral(".Trash-") + uid);
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
+    const QByteArray base = path.mid(slash + 1);
+    // GIO names a second "a.b.jpg" "a.2.b.jpg".
+    const QByteArray stem = base.left(base.indexOf('.'));
+    for (const TrashPlace& place : trashPlaces(folder)) {
+        const QByteArray files = place.trash + "/files";
+        DIR* dir = ::opendir(files.constData());
+        if (!dir)
+            continue;
+        QByteArrayList names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith(stem) && name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+        for (const QByteArray& name : qAsConst(names)) {
+            const QByteArray trashed = files + '/' + name;
+            struct stat st { };
+            if (::lstat(trashed.constData(), &st) != 0 || st.st_dev != before.st_dev || st.st_ino != before.st_ino)
+                continue;
+            const QByteArray info = place.trash + "/info/" + name + ".trashinfo";
+            const Info said = readInfo(info, path, place.top);
+            if (said == Info::Ours)
+                return true;
+            if (said == Info::Other) // another name of the same file, trashed before
+                continue;
+            // Back under its own name, which the move just freed; the empty information goes.
+            if (platform::renameNoReplace(trashed, path) == 0) {
+                ::unlink(info.constData());
+                qWarning("Not trashed, the trash could not take its information (full?): %s", path.constData());
+            } else {
+                qWarning("Trashed without its information, and it could not be put back: %s", trashed.constData());
+            }
+            return false;
+        }
     }
-    if (trash.isEmpty() && !dataHome.isEmpty())
-        trash = make(dataHome, QStringLiteral("Trash"));
-    return trash;
-}
-
-// Qt 5.15 tries new names for ever while the trash's information file cannot be made (its folder may not be
-// written, is no folder, or the disk is full): the trash must take a new file before Qt is asked.
-bool trashTakesFiles(const QString& trash)
-{
-    if (trash.isEmpty())
-        return true; // Qt fails on its own
-    QDir(trash).mkdir(QStringLiteral("info"));
-    const QByteArray probe = QFile::encodeName(
-        pathJoin(trash, "info", QStringLiteral(".vorn-probe-%1.trashinfo").arg(QCoreApplication::applicationPid())));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST; // another of this process's probes: the folder takes files
-    ::close(fd);
-    ::unlink(probe.constData());
+    // Not found (a file system that gives the file a new inode as it moves): GIO's word stands.
     return true;
 }
 
 } // namespace
 
-// Qt 5.15 does not make the home trash when the data folder above it is missing, and then "trashes" into
-// the current folder; so the folder is made first, and a file that did not land in a trash is put back.
 bool moveToTrash(QString path)
 {
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!dataHome.isEmpty())
-        QDir().mkpath(dataHome);
-    if (QFileInfo::exists(path) && !trashTakesFiles(trashFor(path, dataHome)))
+    if (path.isEmpty())
         return false;
-    QString trashed;
-    if (!QFile::moveToTrash(path, &trashed))
+    const QByteArray local = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    struct stat before { };
+    if (::lstat(local.constData(), &before) != 0)
         return false;
-    QDir files = QFileInfo(trashed).absoluteDir();
-    QDir top = files;
-    const bool inFiles = files.dirName() == QLatin1String("files") && top.cdUp();
-    const QString topName = top.dirName();
-    QDir above = top;
-    const bool aboveIsTrash = above.cdUp() && above.dirName() == QLatin1String(".Trash");
-    if (inFiles
-        && (topName == QLatin1String("Trash") || topName.startsWith(QLatin1String(".Trash-")) || aboveIsTrash)) {
-        escapeTrashInfoPath(pathJoin(top.absolutePath(), "info", QFileInfo(trashed).fileName() + ".trashinfo"));
-        return true;
+    // The local file system's own GFile: no desktop modules are loaded for it.
+    std::unique_ptr<GFile, GObjectUnref> file(g_vfs_get_file_for_path(g_vfs_get_local(), local.constData()));
+    GError* error = nullptr;
+    if (!g_file_trash(file.get(), nullptr, &error)) {
+        // The callers tell the user in their own words.
+        qWarning("Not trashed: %s", error ? error->message : local.constData());
+        g_clear_error(&error);
+        return false;
     }
-    if (QFile::rename(trashed, path)) {
-        QFile::remove(pathJoin(top.absolutePath(), "info", QFileInfo(trashed).fileName() + ".trashinfo"));
-        top.rmdir(QStringLiteral("info")); // only when empty
-        top.rmdir(QStringLiteral("files"));
-    }
-    return false;
+    return trashedWhole(local, before);
 }
 
 qint64 writeFile(QString file, QByteArray data)

@@ -66,6 +66,9 @@ VORNKIT_EXPORT bool copyToClipboard(const QString& file, bool copy);
 VORNKIT_EXPORT bool copyToClipboard(const QStringList& files, bool copy);
 // Shows a file (or opens a folder) in the file manager, detached.
 VORNKIT_EXPORT bool explorerFilePos(const QString& path);
+// Moves a file or folder to the desktop's trash (the home trash, or the one at the top of its volume) through GIO.
+// True only when it is there with information that names its path and the deletion time; false leaves it in place
+// (among others: a name too long for the trash's information file, a volume the trash does not serve, a full one).
 VORNKIT_EXPORT bool moveToTrash(QString path);
 VORNKIT_EXPORT qint64 writeFile(QString file, QByteArray data);
 // The settings file `name` in the program's profile folder, which is made when missing.

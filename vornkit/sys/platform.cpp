@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -202,6 +203,38 @@ bool writeAll(int fd, const char* data, qint64 size)
         size -= put;
     }
     return true;
+}
+
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // No exclusive rename on this file system: a hard link fails on an existing name too.
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return 0;
+        const int err = errno;
+        ::unlink(to.constData());
+        return err;
+    }
+    if (errno == EEXIST || errno == EXDEV)
+        return errno;
+    struct stat st { };
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    // Neither: the check above is the best this file system allows.
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+bool nameTooLong(const QString& folder, const QString& name)
+{
+    // FAT and NTFS count 255 UTF-16 units, whatever number of bytes they report.
+    if (name.size() > 255)
+        return true;
+    const long max = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return max > 0 && QFile::encodeName(name).size() > max;
 }
 
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray& out)

@@ -60,6 +60,12 @@ VORNKIT_EXPORT bool openRegularFile(QFile& file, const QString& path);
 VORNKIT_EXPORT bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray& out);
 // Writes all size bytes to fd, going on after interruptions and short writes; false on an error (errno kept).
 VORNKIT_EXPORT bool writeAll(int fd, const char* data, qint64 size);
+// Renames within one file system, never onto an existing name; 0 when renamed, else the errno (EEXIST: the name is
+// taken, EXDEV: another file system).
+VORNKIT_EXPORT int renameNoReplace(const QByteArray& from, const QByteArray& to);
+// Whether the file system of folder refuses name for its length (more bytes than it allows in a name, or more than
+// 255 characters).
+VORNKIT_EXPORT bool nameTooLong(const QString& folder, const QString& name);
 
 // Called first thing by every program: a write past the file-size limit (ulimit -f) then fails with an error that
 // is reported for that file, instead of SIGXFSZ ending the process mid-run.
