@@ -221,17 +221,23 @@ void TestFileUtil::trashEndsInPlaceOrRestorable()
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     QVERIFY(moveToTrash(first));
     QCOMPARE(restoredPath(volumeTrash + "/info/卷 1.jpg.trashinfo", disk.path()), first);
-    // Full: the information cannot be written, so the file stays, and no empty information is left behind.
+    // Full: the information cannot be written, so the file stays, and no empty information is left behind; also
+    // for a name the trash holds already, which takes a numbered name there.
+    const QString again = testutil::makeImage(disk.path(), "卷 1.jpg");
     const QByteArray bytes = testutil::readBytes(second);
     QVERIFY(disk.fill("filler"));
-    QVERIFY(!moveToTrash(second));
+    for (const QString& full : { second, again }) {
+        QVERIFY(!moveToTrash(full));
+        QVERIFY(QFile::exists(full));
+    }
     QCOMPARE(testutil::readBytes(second), bytes);
     QCOMPARE(QDir(volumeTrash + "/files").entryList(QDir::Files), QStringList({ "卷 1.jpg" }));
     QCOMPARE(QDir(volumeTrash + "/info").entryList(QDir::Files), QStringList({ "卷 1.jpg.trashinfo" }));
-    // With room again it goes.
+    // With room again they go.
     QVERIFY(QFile::remove(disk.file("filler")));
-    QVERIFY(moveToTrash(second));
+    QVERIFY(moveToTrash(second) && moveToTrash(again));
     QCOMPARE(restoredPath(volumeTrash + "/info/卷 2.jpg.trashinfo", disk.path()), second);
+    QCOMPARE(restoredPath(volumeTrash + "/info/卷 1.2.jpg.trashinfo", disk.path()), again);
 }
 
 // A folder lists as a file manager shows it, whatever order the file system keeps; no folders, no other files.

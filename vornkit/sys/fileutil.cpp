@@ -335,26 +335,28 @@ bool trashedWhole(const QByteArray& path, const struct stat& before)
     const int slash = path.lastIndexOf('/');
     const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
     const QByteArray base = path.mid(slash + 1);
-    // GIO names a second "a.b.jpg" "a.2.b.jpg".
-    const QByteArray stem = base.left(base.indexOf('.'));
+    // GIO takes the first of "a.b.jpg", "a.2.b.jpg", "a.3.b.jpg", ... whose information file it can make: the
+    // names before it are taken, so the search ends at the first name free of both. The trash is never listed.
+    const int dot = base.indexOf('.');
+    const auto nameFor = [&](int i) {
+        if (i == 1)
+            return base;
+        const QByteArray n = QByteArray::number(i);
+        return dot < 0 ? base + '.' + n : base.left(dot) + '.' + n + base.mid(dot);
+    };
     for (const TrashPlace& place : trashPlaces(folder)) {
-        const QByteArray files = place.trash + "/files";
-        DIR* dir = ::opendir(files.constData());
-        if (!dir)
-            continue;
-        QByteArrayList names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name.startsWith(stem) && name != "." && name != "..")
-                names << name;
-        }
-        ::closedir(dir);
-        for (const QByteArray& name : qAsConst(names)) {
-            const QByteArray trashed = files + '/' + name;
-            struct stat st { };
-            if (::lstat(trashed.constData(), &st) != 0 || st.st_dev != before.st_dev || st.st_ino != before.st_ino)
-                continue;
+        for (int i = 1; i < 100000; ++i) {
+            const QByteArray name = nameFor(i);
+            const QByteArray trashed = place.trash + "/files/" + name;
             const QByteArray info = place.trash + "/info/" + name + ".trashinfo";
+            struct stat st { };
+            if (::lstat(trashed.constData(), &st) != 0) {
+                if (::access(info.constData(), F_OK) != 0)
+                    break;
+                continue;
+            }
+            if (st.st_dev != before.st_dev || st.st_ino != before.st_ino)
+                continue;
             const Info said = readInfo(info, path, place.top);
             if (said == Info::Ours)
                 return true;
