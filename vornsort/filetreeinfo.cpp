@@ -221,9 +221,18 @@ int FileTreeInfo::execute(const TidyCfg& cfg, QSet<FileCopier::FileId>* written,
             }
             copied = true;
         }
-        if (replace && !moveToTrash(target)) {
-            message = QStringLiteral("移动文件到回收站失败");
-            return -1;
+        if (replace) {
+            const TrashResult trashed = moveToTrash(target);
+            if (trashed.outcome == TrashResult::Stranded) {
+                message = QStringLiteral("原有的文件已移进回收站，但其他程序同时删去了回收站中还原它所需的信息，"
+                                         "无法从回收站还原，它现在在：%1")
+                              .arg(QDir::toNativeSeparators(trashed.where));
+                return -1;
+            }
+            if (trashed.outcome != TrashResult::Trashed) {
+                message = QStringLiteral("移动文件到回收站失败");
+                return -1;
+            }
         }
         const FileCopier::Publish result = copier.publish(target);
         if (result == FileCopier::PublishFailed) {

@@ -1,6 +1,7 @@
 #include "common/testutil.h"
 
 #include "db/sqlitedb.h"
+#include "sys/fileutil.h"
 #include "task/pooljob.h"
 
 #include <QAbstractButton>
@@ -210,6 +211,23 @@ HomeTrashBlocked::~HomeTrashBlocked()
     QFile::remove(m_info);
     if (m_setAside && !QFile::rename(m_info + QStringLiteral(".vorntest-aside"), m_info))
         qWarning("could not put back %s", qUtf8Printable(m_info));
+}
+
+TrashRace::TrashRace(bool takeName)
+    : m_where(std::make_shared<QString>())
+{
+    setTrashMovedHook([where = m_where, takeName](const QString& path, const QString& trashed) {
+        *where = trashed;
+        QFile::remove(QString(trashed).replace(QStringLiteral("/files/"), QStringLiteral("/info/"))
+            + QStringLiteral(".trashinfo"));
+        if (takeName)
+            writeBytes(path, "another program's");
+    });
+}
+
+TrashRace::~TrashRace()
+{
+    setTrashMovedHook({});
 }
 
 ListedMountPoints::ListedMountPoints(const QStringList& folders)

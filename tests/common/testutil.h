@@ -143,6 +143,21 @@ private:
     bool m_ok = false;
 };
 
+// For its life, every file the shared library moves into the trash loses its information in that instant (as in a
+// trash emptied meanwhile) and, with takeName, another program's file takes its name at once, so that it cannot go
+// back. where() tells the path in the trash of the last one moved.
+class TrashRace {
+public:
+    explicit TrashRace(bool takeName = true);
+    ~TrashRace();
+    TrashRace(const TrashRace&) = delete;
+    TrashRace& operator=(const TrashRace&) = delete;
+    QString where() const { return *m_where; }
+
+private:
+    std::shared_ptr<QString> m_where;
+};
+
 // For its life, the shared library reads a file-system table (VORN_FSTAB) that lists these folders as mount points:
 // a stand-in for volumes named in /etc/fstab, which are away while not mounted.
 class ListedMountPoints {
@@ -282,10 +297,24 @@ bool ignoresSignal(qint64 pid, int signal, int timeoutMs = 10000);
 
 } // namespace testutil
 
+namespace testutil {
+// The child of a test that has none.
+inline int noChild(int, char**)
+{
+    return 1;
+}
+} // namespace testutil
+
 // QTEST_MAIN for a widget test whose process runs in its own XdgHome.
-#define VORN_XDG_TEST_MAIN(TestObject)                                                                                 \
+#define VORN_XDG_TEST_MAIN(TestObject) VORN_XDG_TEST_MAIN_OR_CHILD(TestObject, "", testutil::noChild)
+
+// The same for a test that also starts itself as a second process: run with flag as its first argument, the program
+// runs child(argc, argv) alone, in the environment (and XdgHome) its starter gave it.
+#define VORN_XDG_TEST_MAIN_OR_CHILD(TestObject, flag, child)                                                           \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
+        if (argc > 1 && *(flag) && qstrcmp(argv[1], flag) == 0)                                                        \
+            return child(argc, argv);                                                                                  \
         testutil::XdgHome xdgHome;                                                                                     \
         QApplication app(argc, argv);                                                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace testutil;
 
 namespace {
@@ -412,8 +414,9 @@ void TestPicMgr::trashThatTakesNoFileLeavesThePhoto()
     const QString photo = makeImage(m_dir->path(), "留 下.jpg", 80, 60);
     QVERIFY(!makeImage(m_dir->path(), "b.jpg", 80, 60).isEmpty());
     // A broken trash: its information folder is a plain file, so no information file can be made there.
-    HomeTrashBlocked blocked;
-    QVERIFY(blocked.ok());
+    std::optional<HomeTrashBlocked> blocked;
+    blocked.emplace();
+    QVERIFY(blocked->ok());
 
     AppCfg::instance()->lastPath = m_dir->path();
     PicMgr* mgr = shownManager();
@@ -433,6 +436,20 @@ void TestPicMgr::trashThatTakesNoFileLeavesThePhoto()
     QVERIFY(told->ran && told->text.contains(photo) && told->text.contains("仍在原处"));
     QVERIFY(QFile::exists(photo));
     QCOMPARE(model->rowCount(), 2);
+
+    // The trash works again, but another program takes the photo's information away in the instant of the move and
+    // puts a file under its name: the photo lies in the trash's folder, and the box says where, never that it is
+    // still in place or trashed.
+    blocked.reset();
+    const QByteArray bytes = readBytes(photo);
+    TrashRace race;
+    told = answerMessageBox();
+    grid->onDelete();
+    QVERIFY(told->ran && !race.where().isEmpty());
+    QVERIFY2(told->text.contains(photo) && told->text.contains("现在在：" + race.where())
+            && !told->text.contains("仍在原处"),
+        qPrintable(told->text));
+    QCOMPARE(readBytes(race.where()), bytes);
 }
 
 void TestPicMgr::bigFolderKeepsFewThumbnailPixels()

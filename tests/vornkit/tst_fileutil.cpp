@@ -5,13 +5,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@ private slots:
     void fileManagerFallback();
     void trashAndWrite();
     void trashEndsInPlaceOrRestorable();
+    void trashRaceOnOneName();
     void imagesListedByName();
     void goneOnlyOnEvidence();
     void unmountedVolumesFromTables();
@@ -134,13 +140,54 @@ QString restoredPath(const QString& infoFile, const QString& top = QString())
     return path.startsWith('/') ? QFile::decodeName(path) : top + '/' + QFile::decodeName(path);
 }
 
+bool trashed(const QString& path)
+{
+    return moveToTrash(path).outcome == TrashResult::Trashed;
+}
+
+// What a trash holds that cannot come back: files without an information file that names a path and a deletion
+// date, and information files without their file.
+QStringList unrestorable(const QString& trash)
+{
+    QStringList bad;
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : QDir(trash + "/files").entryList(all)) {
+        if (restoredPath(trash + "/info/" + name + ".trashinfo", "/").isEmpty())
+            bad << "file " + name;
+    }
+    for (const QString& name : QDir(trash + "/info").entryList(all)) {
+        if (!name.endsWith(".trashinfo") || !pathTaken(trash + "/files/" + name.chopped(10)))
+            bad << "information " + name;
+    }
+    return bad;
+}
+
+// The second process of the race: trashes the files listed (a path a line) in the file named by its second
+// argument, once a line comes on its input.
+int trashListed(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const QList<QByteArray> paths = testutil::readBytes(QFile::decodeName(argv[2])).split('\n');
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 3;
+    for (const QByteArray& path : paths) {
+        if (!path.isEmpty())
+            moveToTrash(QFile::decodeName(path));
+    }
+    return 0;
+}
+
 void TestFileUtil::trashAndWrite()
 {
     // The home trash of this process's own data folder, on the same file system as the file.
     testutil::TempDir dir;
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
     const QString photo = testutil::makeImage(dir.path(), "相片 1%41.png");
-    QVERIFY(moveToTrash(photo));
+    QVERIFY(trashed(photo));
     QVERIFY(!QFile::exists(photo));
     QVERIFY(QFile::exists(trash + "/files/相片 1%41.png"));
     // The original path is stored URL-escaped, so restoring gives back "%41", not "A".
@@ -153,14 +200,15 @@ void TestFileUtil::trashAndWrite()
     const QString oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.file("cwd")));
     const QString kept = testutil::makeImage(dir.path(), "kept.png");
-    bool trashed = true;
+    TrashResult taken;
     {
         testutil::HomeTrashBlocked blocked;
         QVERIFY(blocked.ok());
-        trashed = moveToTrash(kept);
+        taken = moveToTrash(kept);
     }
     QDir::setCurrent(oldCwd);
-    QVERIFY(!trashed);
+    QCOMPARE(taken.outcome, TrashResult::NotTrashed);
+    QCOMPARE(taken.why, QString("回收站的文件夹无法使用"));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QDir(dir.file("cwd")).isEmpty());
 
@@ -194,22 +242,57 @@ void TestFileUtil::trashEndsInPlaceOrRestorable()
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
     // Control: blanks, "%" and Chinese.
     const QString plain = testutil::makeImage(dir.path(), "海边 100%.jpg");
-    QVERIFY(moveToTrash(plain));
+    QVERIFY(trashed(plain));
     QCOMPARE(restoredPath(trash + "/info/海边 100%.jpg.trashinfo"), plain);
     // A newline is escaped with the rest, not written as a line break.
     const QString newline = testutil::makeImage(dir.path(), "new\nline.jpg");
-    QVERIFY(moveToTrash(newline));
+    QVERIFY(trashed(newline));
     QVERIFY(!QFile::exists(newline));
     QCOMPARE(restoredPath(trash + "/info/new\nline.jpg.trashinfo"), newline);
-    // Names the file system takes, but not with ".trashinfo" after them: refused at once, left in place.
+    // Names the file system takes, but not with ".trashinfo" after them: refused at once, left in place. Up to 245
+    // bytes they go.
     for (const QString& name : { QString(246, 'a') + ".jpg", QString(82, QChar(0x6D77)) + ".jpg" }) {
         QCOMPARE(QFile::encodeName(name).size(), 250);
         const QString path = testutil::makeImage(dir.path(), name);
         QVERIFY(!path.isEmpty());
-        QVERIFY(!moveToTrash(path));
+        const TrashResult refused = moveToTrash(path);
+        QCOMPARE(refused.outcome, TrashResult::NotTrashed);
+        QCOMPARE(refused.why, QString("文件名太长，回收站记不下"));
         QVERIFY(QFile::exists(path));
         QVERIFY(!QFile::exists(trash + "/files/" + name));
     }
+    const QString longest = testutil::makeImage(dir.path(), QString(241, 'b') + ".jpg");
+    const TrashResult went = moveToTrash(longest);
+    QCOMPARE(went.outcome, TrashResult::Trashed);
+    QCOMPARE(went.where, trash + "/files/" + QString(241, 'b') + ".jpg");
+    QCOMPARE(restoredPath(trash + "/info/" + QString(241, 'b') + ".jpg.trashinfo"), longest);
+
+    // A file the trash holds without information keeps its name: the new one takes the next.
+    QVERIFY(testutil::writeBytes(trash + "/files/留 存.jpg", "left behind"));
+    const QString same = testutil::makeImage(dir.path(), "留 存.jpg");
+    QCOMPARE(moveToTrash(same).where, trash + "/files/留 存.2.jpg");
+    QCOMPARE(testutil::readBytes(trash + "/files/留 存.jpg"), QByteArray("left behind"));
+    QCOMPARE(restoredPath(trash + "/info/留 存.2.jpg.trashinfo"), same);
+
+    // The information taken away in the instant of the move (the trash emptied meanwhile): the file goes back; when
+    // another file has taken its name by then, it stays in the trash and the answer says where.
+    const QString raced = testutil::makeImage(dir.path(), "竞 争.jpg");
+    const QByteArray racedBytes = testutil::readBytes(raced);
+    TrashResult stranded;
+    {
+        testutil::TrashRace emptied(false);
+        QCOMPARE(moveToTrash(raced).outcome, TrashResult::NotTrashed);
+        QCOMPARE(testutil::readBytes(raced), racedBytes);
+    }
+    {
+        testutil::TrashRace emptiedAndTaken;
+        stranded = moveToTrash(raced);
+    }
+    QCOMPARE(stranded.outcome, TrashResult::Stranded);
+    QCOMPARE(stranded.where, trash + "/files/竞 争.jpg");
+    QCOMPARE(testutil::readBytes(stranded.where), racedBytes);
+    QCOMPARE(testutil::readBytes(raced), QByteArray("another program's"));
+    QVERIFY(QFile::remove(stranded.where));
 
     // A volume of its own (as a USB stick): its trash at its top names the file relative to the top.
     testutil::SmallFileSystem disk(4 << 20, dir.path(), testutil::SmallFileSystem::Ext4);
@@ -219,25 +302,138 @@ void TestFileUtil::trashEndsInPlaceOrRestorable()
     const QString first = testutil::makeImage(disk.path(), "卷 1.jpg");
     const QString second = testutil::makeImage(disk.path(), "卷 2.jpg");
     QVERIFY(!first.isEmpty() && !second.isEmpty());
-    QVERIFY(moveToTrash(first));
+    QVERIFY(trashed(first));
     QCOMPARE(restoredPath(volumeTrash + "/info/卷 1.jpg.trashinfo", disk.path()), first);
     // Full: the information cannot be written, so the file stays, and no empty information is left behind; also
     // for a name the trash holds already, which takes a numbered name there.
     const QString again = testutil::makeImage(disk.path(), "卷 1.jpg");
     const QByteArray bytes = testutil::readBytes(second);
+    // A ".Trash" at the top that is a link (another user of the volume may plant one), leading to made-up records
+    // beside the real trash's files: never read, never changed, never used.
+    const QString planted = disk.file("planted");
+    QVERIFY(QDir().mkpath(planted + QString("/%1/info").arg(::geteuid())));
+    QVERIFY(::chmod(QFile::encodeName(planted).constData(), 01777) == 0);
+    QVERIFY(QFile::link(volumeTrash + "/files", planted + QString("/%1/files").arg(::geteuid())));
+    QVERIFY(QFile::link(planted, disk.file(".Trash")));
+    const QString third = testutil::makeImage(disk.path(), "卷 3.jpg");
+    const QString fourth = testutil::makeImage(disk.path(), "卷 4.jpg");
+    const QString records = planted + QString("/%1/info/").arg(::geteuid());
+    const QByteArray madeUp = "[Trash Info]\nPath=%E5%8D%B7%203.jpg\nDeletionDate=2020-01-01T00:00:00\n";
+    QVERIFY(testutil::writeBytes(records + "卷 3.jpg.trashinfo", madeUp));
+    QVERIFY(testutil::writeBytes(records + "卷 4.jpg.trashinfo", "[Trash Info]\n"));
     QVERIFY(disk.fill("filler"));
-    for (const QString& full : { second, again }) {
-        QVERIFY(!moveToTrash(full));
+    for (const QString& full : { second, again, third, fourth }) {
+        const TrashResult refused = moveToTrash(full);
+        QCOMPARE(refused.outcome, TrashResult::NotTrashed);
+        QCOMPARE(refused.why, QString("磁盘空间不足"));
         QVERIFY(QFile::exists(full));
     }
     QCOMPARE(testutil::readBytes(second), bytes);
     QCOMPARE(QDir(volumeTrash + "/files").entryList(QDir::Files), QStringList({ "卷 1.jpg" }));
     QCOMPARE(QDir(volumeTrash + "/info").entryList(QDir::Files), QStringList({ "卷 1.jpg.trashinfo" }));
+    QCOMPARE(testutil::readBytes(records + "卷 3.jpg.trashinfo"), madeUp);
+    QCOMPARE(testutil::readBytes(records + "卷 4.jpg.trashinfo"), QByteArray("[Trash Info]\n"));
     // With room again they go.
     QVERIFY(QFile::remove(disk.file("filler")));
-    QVERIFY(moveToTrash(second) && moveToTrash(again));
+    QVERIFY(trashed(second) && trashed(again));
     QCOMPARE(restoredPath(volumeTrash + "/info/卷 2.jpg.trashinfo", disk.path()), second);
     QCOMPARE(restoredPath(volumeTrash + "/info/卷 1.2.jpg.trashinfo", disk.path()), again);
+    QVERIFY(trashed(third));
+    QCOMPARE(restoredPath(volumeTrash + "/info/卷 3.jpg.trashinfo", disk.path()), third);
+    QCOMPARE(testutil::readBytes(records + "卷 3.jpg.trashinfo"), madeUp);
+}
+
+// Two processes trash photos of one name (each in a folder of its own) at once, on a volume with room and on a full
+// one: every photo ends in place or restorable, and the trash holds nothing that cannot come back.
+void TestFileUtil::trashRaceOnOneName()
+{
+    testutil::TempDir dir;
+    testutil::SmallFileSystem disk(16 << 20, dir.path(), testutil::SmallFileSystem::Ext4);
+    if (!disk.mounted())
+        QSKIP("No ext4 volume could be mounted (not root, or no loop device): the race is not tried");
+    const QString trash = disk.file(QString(".Trash-%1").arg(::geteuid()));
+    // Room for the names in the trash's folders, made and given up before the volume fills.
+    for (const char* sub : { "/files", "/info" }) {
+        QVERIFY(QDir().mkpath(trash + sub));
+        for (int i = 0; i < 900; ++i)
+            QVERIFY(testutil::writeBytes(trash + sub + QString("/%1 %2").arg(QString(48, 'n')).arg(i), ""));
+        for (int i = 0; i < 900; ++i)
+            QVERIFY(QFile::remove(trash + sub + QString("/%1 %2").arg(QString(48, 'n')).arg(i)));
+    }
+    const auto photosOf = [&](const QString& set) {
+        QStringList photos;
+        for (int i = 0; i < 300; ++i) {
+            const QString photo = disk.file(QString("%1/%2/c.jpg").arg(set).arg(i));
+            if (!QDir().mkpath(QFileInfo(photo).path()) || !testutil::writeBytes(photo, "photo " + photo.toUtf8()))
+                return QStringList();
+            photos << photo;
+        }
+        return photos;
+    };
+    const QStringList withRoom = photosOf("room"), full = photosOf("full");
+    QVERIFY(!withRoom.isEmpty() && !full.isEmpty());
+    // Half of them by another run of this program, half here, started together.
+    const auto race = [&](const QStringList& photos) {
+        QStringList mine;
+        QByteArray theirs;
+        for (int i = 0; i < photos.size(); ++i) {
+            if (i % 2)
+                theirs += QFile::encodeName(photos.at(i)) + '\n';
+            else
+                mine << photos.at(i);
+        }
+        const QString list = dir.file("theirs.txt");
+        if (!testutil::writeBytes(list, theirs))
+            return false;
+        QProcess other;
+        other.setStandardErrorFile(QProcess::nullDevice());
+        other.start(QCoreApplication::applicationFilePath(), { "--trash-listed", list });
+        if (!other.waitForStarted(10000))
+            return false;
+        while (!other.canReadLine() && other.waitForReadyRead(10000)) { }
+        other.write("go\n");
+        other.waitForBytesWritten(10000);
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        for (const QString& photo : mine)
+            moveToTrash(photo);
+        qInstallMessageHandler(previous);
+        return other.waitForFinished(120000) && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+    };
+    // Each photo as it was in place, or in the trash under a name whose information gives it back; the photos that
+    // are neither, and what the trash holds that cannot come back.
+    const auto lost = [&](const QStringList& photos, int& inTrash) {
+        QHash<QString, QString> restorable;
+        for (const QString& info : QDir(trash + "/info").entryList(QDir::Files)) {
+            const QString to = restoredPath(trash + "/info/" + info, disk.path());
+            if (!to.isEmpty())
+                restorable.insert(to, trash + "/files/" + info.chopped(10));
+        }
+        QStringList missing;
+        inTrash = 0;
+        for (const QString& photo : photos) {
+            const QByteArray bytes = "photo " + photo.toUtf8();
+            if (testutil::readBytes(photo) == bytes)
+                continue;
+            if (testutil::readBytes(restorable.value(photo)) == bytes)
+                ++inTrash;
+            else
+                missing << photo;
+        }
+        return missing + unrestorable(trash);
+    };
+
+    int inTrash = 0;
+    QVERIFY(race(withRoom));
+    QCOMPARE(lost(withRoom, inTrash), QStringList());
+    QCOMPARE(inTrash, 300);
+    // Full but for a few blocks: a few information files can be written, then none.
+    QVERIFY(testutil::writeBytes(disk.file("spare"), QByteArray(40 * 1024, 's')));
+    QVERIFY(disk.fill("filler"));
+    QVERIFY(QFile::remove(disk.file("spare")));
+    QVERIFY(race(full));
+    QCOMPARE(lost(full, inTrash), QStringList());
+    QVERIFY2(inTrash < 300, qPrintable(QString::number(inTrash)));
 }
 
 // A folder lists as a file manager shows it, whatever order the file system keeps; no folders, no other files.
@@ -369,5 +565,5 @@ void TestFileUtil::unmountedVolumesFromTables()
     QVERIFY(away("gvfs/smb-share:server=s,share=p/x.jpg") && !away("gvfs/share/gone/x.jpg") && !away("gvfs"));
 }
 
-VORN_XDG_TEST_MAIN(TestFileUtil)
+VORN_XDG_TEST_MAIN_OR_CHILD(TestFileUtil, "--trash-listed", trashListed)
 #include "tst_fileutil.moc"

@@ -201,6 +201,18 @@ void TestFileTreeInfo::clashRules()
     QCOMPARE(info->message, QString("移动文件到回收站失败"));
     QCOMPARE(testutil::readBytes(target), QByteArray("older"));
     QVERIFY(QFileInfo::exists(file));
+    // The old target left in the trash without its information (another program took it away in the instant of the
+    // move, and the name meanwhile): the run says where it lies, and the source stays.
+    {
+        testutil::TrashRace race;
+        QCOMPARE(info->execute(cfg, nullptr), -1);
+        QCOMPARE(info->message,
+            "原有的文件已移进回收站，但其他程序同时删去了回收站中还原它所需的信息，无法从回收站还原，它现在在："
+                + QDir::toNativeSeparators(race.where()));
+        QCOMPARE(testutil::readBytes(race.where()), QByteArray("older"));
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(QFile::remove(race.where()) && testutil::writeBytes(target, "older"));
+    }
     cfg.KeepSrcFile = true;
     QCOMPARE(info->execute(cfg, nullptr), 0);
     QCOMPARE(testutil::readBytes(target), bytes);

@@ -359,7 +359,10 @@ private slots:
             ModalAnswerer ok("确定");
             QCOMPARE(m_wnd->processChecked(1, full), 1);
             QCOMPARE(ok.texts.size(), 1);
-            QVERIFY(ok.texts.first().startsWith("有 1 个文件移动失败"));
+            // The copy's reason in the window's words, without the system's English ones.
+            QCOMPARE(ok.texts.first(),
+                QString("有 1 个文件移动失败（复制失败：%1），它们仍留在列表中。")
+                    .arg(mountSmall ? "磁盘空间不足" : "文件太大"));
         }
         QCOMPARE(readBytes(d + "/b.jpg"), photo);
         QCOMPARE(entriesOf(full), QStringList());
@@ -371,6 +374,43 @@ private slots:
         QCOMPARE(readBytes(other.file("b.jpg")), photo);
         QCOMPARE(platform::readFileTimes(other.file("b.jpg")).modifiedNs, modifiedNs);
         QCOMPARE(fileRows(tree).size(), 1);
+    }
+
+    // To the trash: a refusal gives the trash's reason; a file left in the trash without its information (taken
+    // away by another program in the instant of the move, its name taken meanwhile) leaves the list and is named
+    // with where it is.
+    void trashSaysWhyAndWhere()
+    {
+        SmallFileSystem memory(1 << 20);
+        if (!memory.mounted())
+            QSKIP("a file system can be mounted only by root");
+        QVERIFY(writeBytes(memory.file("a.jpg"), "same") && writeBytes(memory.file("b.jpg"), "same"));
+        ImageTreeWidget* tree = search({ memory.path() });
+        QVERIFY(tree);
+        rowNamed(tree, "b.jpg")->setCheckState(0, Qt::Checked);
+        {
+            ModalAnswerer ok("确定");
+            QCOMPARE(m_wnd->processChecked(3, QString()), 1);
+            QCOMPARE(
+                ok.texts, QStringList({ "有 1 个文件删除到回收站失败（所在的磁盘没有回收站），它们仍留在列表中。" }));
+        }
+        QVERIFY(QFile::exists(memory.file("b.jpg")) && rowNamed(tree, "b.jpg"));
+
+        TempDir tmp;
+        QVERIFY(writeBytes(tmp.file("c.jpg"), "same") && writeBytes(tmp.file("d.jpg"), "same"));
+        tree = search({ tmp.path() });
+        QVERIFY(tree);
+        rowNamed(tree, "d.jpg")->setCheckState(0, Qt::Checked);
+        TrashRace race;
+        ModalAnswerer ok("确定");
+        QCOMPARE(m_wnd->processChecked(3, QString()), 0);
+        QVERIFY(!race.where().isEmpty());
+        QCOMPARE(ok.texts,
+            QStringList({ "有 1 个文件已移进回收站，但其他程序同时删去了回收站中还原它们所需的信息，无法从回收站还原，"
+                          "已从列表中去掉。它们现在在：\n"
+                + QDir::toNativeSeparators(race.where()) }));
+        QCOMPARE(readBytes(race.where()), QByteArray("same"));
+        QVERIFY(!rowNamed(tree, "d.jpg"));
     }
 
     // A kept copy that no longer holds what the search found does not count: moving or removing the checked one asks

@@ -44,15 +44,21 @@ PhotoFiles* PhotoFiles::instance()
 PhotoFiles::Trashed PhotoFiles::trashQuietly(const QStringList& paths)
 {
     Trashed result;
+    QStringList removed;
     for (const QString& path : paths) {
-        if (moveToTrash(path))
+        const TrashResult trashed = moveToTrash(path);
+        if (trashed.outcome == TrashResult::Trashed)
             result.went << path;
+        else if (trashed.outcome == TrashResult::Stranded)
+            result.stranded.append({ path, trashed.where });
         else if (!pathTaken(path))
             result.gone << path;
-        else
+        else {
             result.failed << path;
+            continue;
+        }
+        removed << path;
     }
-    const QStringList removed = result.went + result.gone;
     if (!removed.isEmpty())
         emit filesRemoved(removed);
     return result;
@@ -64,7 +70,10 @@ QStringList PhotoFiles::trash(QWidget* parent, const QStringList& paths)
     const QString problems = trashProblems(result);
     if (!problems.isEmpty())
         AskBox::info(parent, problems);
-    return result.went + result.gone;
+    QStringList announced = result.went + result.gone;
+    for (const auto& file : result.stranded)
+        announced << file.first;
+    return announced;
 }
 
 QString PhotoFiles::trashProblems(const Trashed& result)
@@ -75,6 +84,15 @@ QString PhotoFiles::trashProblems(const Trashed& result)
     if (!result.gone.isEmpty())
         parts << QStringLiteral("以下文件已不在原处（已被删除或移走），已从列表中去掉：\n%1")
                      .arg(result.gone.join(QLatin1Char('\n')));
+    if (!result.stranded.isEmpty()) {
+        QStringList where;
+        for (const auto& file : result.stranded)
+            where << QStringLiteral("%1\n    现在在：%2").arg(file.first, file.second);
+        parts << QStringLiteral(
+            "以下文件已移进回收站，但其他程序同时删去了回收站中还原它们所需的信息，无法从回收站还原。"
+            "它们现在在：\n%1")
+                     .arg(where.join(QLatin1Char('\n')));
+    }
     return parts.join(QStringLiteral("\n\n"));
 }
 

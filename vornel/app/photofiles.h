@@ -4,7 +4,9 @@
 #include "grid/rowmove.h"
 
 #include <QObject>
+#include <QPair>
 #include <QStringList>
+#include <QVector>
 
 class QWidget;
 
@@ -22,10 +24,14 @@ public:
         QStringList went; // in the trash now
         QStringList gone; // already not there
         QStringList failed; // still in place
+        // Moved into the trash, but another program took the information that gives them back in that instant and
+        // their names meanwhile: each file with where it lies now.
+        QVector<QPair<QString, QString>> stranded;
     };
 
-    // Moves the files to the trash; the ones trashed or already gone are announced as removed. When some could
-    // not be moved, or were gone already, a box over parent names them. Returns the files announced.
+    // Moves the files to the trash; the ones trashed, already gone or left in the trash without their information
+    // are announced as removed. When some could not be moved, were gone already or lie in the trash without their
+    // information, a box over parent names them (the last with where they are). Returns the files announced.
     QStringList trash(QWidget* parent, const QStringList& paths);
     // Moves the files to the trash without a word.
     Trashed trashQuietly(const QStringList& paths);

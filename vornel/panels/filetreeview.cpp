@@ -192,8 +192,14 @@ void FileTreeView::onDelete()
     const QString shown = QDir::toNativeSeparators(path);
     if (!AskBox::yes(this, QStringLiteral("即将把文件夹“%1”及其中的全部内容移到回收站。\n你确定要删除吗？").arg(shown)))
         return;
-    if (!moveToTrash(path))
-        AskBox::info(this, QStringLiteral("文件夹“%1”没能移到回收站。").arg(shown));
+    const TrashResult trashed = moveToTrash(path);
+    if (trashed.outcome == TrashResult::NotTrashed)
+        AskBox::info(this, QStringLiteral("文件夹“%1”没能移到回收站（%2）。").arg(shown, trashed.why));
+    else if (trashed.outcome == TrashResult::Stranded)
+        AskBox::info(this,
+            QStringLiteral("文件夹“%1”已移进回收站，但其他程序同时删去了回收站中还原它所需的信息，无法从回收站还原。"
+                           "它现在在：\n%2")
+                .arg(shown, QDir::toNativeSeparators(trashed.where)));
 }
 
 void FileTreeView::onRename()

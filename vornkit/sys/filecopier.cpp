@@ -57,9 +57,10 @@ void setWhy(QString* why, const QString& what)
         *why = what;
 }
 
+// What failed, in the window's words, with the system's reason where it gave one.
 QString errnoText(const QString& what)
 {
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    return errno == 0 ? what : QStringLiteral("%1：%2").arg(what, platform::errorText(errno));
 }
 
 // Removes what is at path only while it is still the file id names (a copy this process made).
@@ -382,9 +383,10 @@ FileCopier::Publish publishCopy(
     FileCopier& copier, const QString& source, const QString& target, bool move, bool content, QString* why)
 {
     if (!copier.openSource(source)) {
-        setWhy(why, errnoText(QStringLiteral("open")));
+        setWhy(why, errnoText(QStringLiteral("无法打开源文件")));
         return FileCopier::PublishFailed;
     }
+    errno = 0;
     bool ok = copier.copyTo(ExtractFilePath(target));
     if (ok && move) {
         copier.keepSourceOwner();
@@ -392,12 +394,12 @@ FileCopier::Publish publishCopy(
     }
     ok = ok && copier.verify(content || move) && (!move || copier.syncData());
     if (!ok) {
-        setWhy(why, errnoText(QStringLiteral("copy")));
+        setWhy(why, errnoText(QStringLiteral("复制失败")));
         return FileCopier::PublishFailed;
     }
     const FileCopier::Publish result = copier.publish(target);
     if (result == FileCopier::PublishFailed)
-        setWhy(why, errnoText(QStringLiteral("publish")));
+        setWhy(why, errnoText(QStringLiteral("无法给复制好的文件命名")));
     return result;
 }
 
@@ -419,7 +421,7 @@ FileCopier::Publish moveLink(const QByteArray& from, const QString& source, cons
     QByteArray dest(PATH_MAX, '\0');
     const ssize_t n = ::readlink(from.constData(), dest.data(), size_t(dest.size()));
     if (n < 0 || n >= dest.size()) {
-        setWhy(why, errnoText(QStringLiteral("readlink")));
+        setWhy(why, errnoText(QStringLiteral("无法读取链接")));
         return FileCopier::PublishFailed;
     }
     dest.truncate(int(n));
@@ -430,11 +432,11 @@ FileCopier::Publish moveLink(const QByteArray& from, const QString& source, cons
     if (::symlink(QFile::encodeName(pointsTo).constData(), to.constData()) != 0) {
         if (errno == EEXIST)
             return FileCopier::TargetExists;
-        setWhy(why, errnoText(QStringLiteral("symlink")));
+        setWhy(why, errnoText(QStringLiteral("无法建立链接")));
         return FileCopier::PublishFailed;
     }
     if (::unlink(from.constData()) != 0) {
-        setWhy(why, errnoText(QStringLiteral("unlink")));
+        setWhy(why, errnoText(QStringLiteral("无法删除源文件")));
         ::unlink(to.constData());
         return FileCopier::PublishFailed;
     }
@@ -449,7 +451,7 @@ FileCopier::Publish FileCopier::moveFile(const QString& source, const QString& t
     const QByteArray to = QFile::encodeName(target);
     struct stat st { };
     if (from.isEmpty() || to.isEmpty() || ::lstat(from.constData(), &st) != 0) {
-        setWhy(why, errnoText(QStringLiteral("stat")));
+        setWhy(why, errnoText(QStringLiteral("无法访问源文件")));
         return PublishFailed;
     }
     if (exists(target))
@@ -463,7 +465,7 @@ FileCopier::Publish FileCopier::moveFile(const QString& source, const QString& t
         return TargetExists;
     if (err != EXDEV) {
         errno = err;
-        setWhy(why, errnoText(QStringLiteral("rename")));
+        setWhy(why, errnoText(QStringLiteral("无法移动")));
         return PublishFailed;
     }
 
@@ -476,11 +478,11 @@ FileCopier::Publish FileCopier::moveFile(const QString& source, const QString& t
     // The source must still be the file copied, as it was copied: another program's save meanwhile stays.
     beforeSourceRemoval(source);
     if (!copier.syncFolder()) {
-        setWhy(why, errnoText(QStringLiteral("sync")));
+        setWhy(why, errnoText(QStringLiteral("无法写入磁盘")));
     } else if (!copier.sourceUnchanged(source)) {
-        setWhy(why, QStringLiteral("move: the source changed while it was copied"));
+        setWhy(why, QStringLiteral("源文件在复制时被其他程序改变"));
     } else if (::unlink(from.constData()) != 0) {
-        setWhy(why, errnoText(QStringLiteral("unlink")));
+        setWhy(why, errnoText(QStringLiteral("无法删除源文件")));
     } else {
         return Published;
     }

@@ -6,6 +6,7 @@
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
+#include <gio/gunixmounts.h>
 #pragma pop_macro("signals")
 
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +26,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QSaveFile>
 #include <QUrl>
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,136 +271,305 @@ bool explorerFilePos(const QString& path)
 
 namespace {
 
-struct GObjectUnref {
-    void operator()(gpointer p) const { g_object_unref(p); }
+// A descriptor, closed when it goes.
+class Handle {
+public:
+    explicit Handle(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes it now; 0, or the error the close reported (a network file system tells a failed write only then).
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0 ? 0 : errno;
+    }
+    // Hands the descriptor over.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
 };
 
-// The folders a trash of GIO's may sit in for a file of that folder: the home trash, and the two at the top of the
-// folder's file system (the highest folder above it on the same device), with that top.
-struct TrashPlace {
-    QByteArray trash;
-    QByteArray top; // what a relative Path starts from; empty for the home trash
-};
+// A folder of a trash, never reached through a link.
+const int kTrashFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The information files of one name take numbered names up to this.
+const int kMaxNumber = 100000;
 
-QList<TrashPlace> trashPlaces(const QByteArray& folder)
+const QString kNoTrash = QStringLiteral("所在的磁盘没有回收站");
+const QString kTrashUnusable = QStringLiteral("回收站的文件夹无法使用");
+const QString kNameTooLong = QStringLiteral("文件名太长，回收站记不下");
+
+QMutex& hookMutex()
 {
-    QList<TrashPlace> places { { QByteArray(g_get_user_data_dir()) + "/Trash", QByteArray() } };
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<void(const QString&, const QString&)>& movedHook()
+{
+    static std::function<void(const QString&, const QString&)> hook;
+    return hook;
+}
+
+void reachMoved(const QString& path, const QString& trashed)
+{
+    std::function<void(const QString&, const QString&)> hook;
+    {
+        QMutexLocker lock(&hookMutex());
+        hook = movedHook();
+    }
+    if (hook)
+        hook(path, trashed);
+}
+
+// The folder name in at, made (0700) when missing and opened without following a link; -1 when no folder can be
+// had there, or, with owned, when it is not the user's own. made tells whether this call made it.
+int trashFolder(int at, const QByteArray& name, bool owned, bool* made = nullptr)
+{
+    const bool created = ::mkdirat(at, name.constData(), 0700) == 0;
+    if (made)
+        *made = created;
+    Handle folder(::openat(at, name.constData(), kTrashFolder));
+    struct stat st { };
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || (owned && st.st_uid != ::geteuid()))
+        return -1;
+    return folder.release();
+}
+
+// The desktop's library keeps no trash on the system's own mounts (tmpfs, /proc, the root file system and the
+// like), nor on one whose options say so.
+bool volumeHasTrash(const QByteArray& top)
+{
+    GUnixMountEntry* mount = g_unix_mount_at(top.constData(), nullptr);
+    if (!mount)
+        return false;
+    bool has = !g_unix_mount_is_system_internal(mount);
+    if (has) {
+        const char* options = g_unix_mount_get_options(mount);
+        GUnixMountPoint* point = nullptr;
+        if (!options) {
+            point = g_unix_mount_point_at(g_unix_mount_get_mount_path(mount), nullptr);
+            options = point ? g_unix_mount_point_get_options(point) : nullptr;
+        }
+        has = !options || !std::strstr(options, "x-gvfs-notrash");
+        if (point)
+            g_unix_mount_point_free(point);
+    }
+    g_unix_mount_free(mount);
+    return has;
+}
+
+// The trash the desktop's library would use for a file of folder, opened.
+struct TrashFolder {
+    Handle dir;
+    QByteArray path;
+    QByteArray top; // the volume's top, which a relative Path starts from; empty for the home trash
+};
+
+// The home trash for a file on the home folder's disk (the folder itself for a folder, else the folder it is in);
+// else, at the top of its volume, TOP/.Trash/UID where TOP/.Trash is a folder with the sticky bit and UID the user's
+// own folder, or else TOP/.Trash-UID as the user's own folder.
+bool openTrash(const QByteArray& folder, dev_t device, dev_t folderDevice, TrashFolder& trash, QString& why)
+{
+    struct stat home { };
+    if (::stat(g_get_home_dir(), &home) != 0) {
+        why = platform::errorText(errno);
+        return false;
+    }
+    if (home.st_dev == device) {
+        const QByteArray data(g_get_user_data_dir());
+        Handle dataDir(g_mkdir_with_parents(data.constData(), 0700) == 0
+                ? ::open(data.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                : -1);
+        trash.dir.reset(dataDir.valid() ? trashFolder(dataDir.get(), "Trash", false) : -1);
+        trash.path = data + "/Trash";
+        why = kTrashUnusable;
+        return trash.dir.valid();
+    }
     char* real = ::realpath(folder.constData(), nullptr);
-    if (!real)
-        return places;
+    if (!real) {
+        why = platform::errorText(errno);
+        return false;
+    }
     QByteArray top(real);
     ::free(real);
-    struct stat st { };
-    if (::stat(top.constData(), &st) != 0)
-        return places;
+    // The highest folder above it on the same device.
     while (top != "/") {
         const int slash = top.lastIndexOf('/');
         const QByteArray up = slash > 0 ? top.left(slash) : QByteArray("/");
-        struct stat upSt { };
-        if (::stat(up.constData(), &upSt) != 0 || upSt.st_dev != st.st_dev)
+        struct stat st { };
+        if (::stat(up.constData(), &st) != 0 || st.st_dev != folderDevice)
             break;
         top = up;
     }
-    const QByteArray uid = QByteArray::number(qulonglong(::geteuid()));
+    why = kNoTrash;
+    Handle topDir(volumeHasTrash(top) ? ::open(top.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+    struct stat topSt { };
+    if (!topDir.valid() || ::fstat(topDir.get(), &topSt) != 0 || topSt.st_dev != folderDevice)
+        return false;
+    trash.top = top;
     const QByteArray base = top == "/" ? QByteArray() : top;
-    places.append({ base + "/.Trash/" + uid, top });
-    places.append({ base + "/.Trash-" + uid, top });
-    return places;
+    const QByteArray uid = QByteArray::number(qulonglong(::geteuid()));
+    Handle shared(::openat(topDir.get(), ".Trash", kTrashFolder));
+    struct stat sharedSt { };
+    if (shared.valid() && ::fstat(shared.get(), &sharedSt) == 0 && S_ISDIR(sharedSt.st_mode)
+        && (sharedSt.st_mode & S_ISVTX)) {
+        trash.dir.reset(trashFolder(shared.get(), uid, true));
+        trash.path = base + "/.Trash/" + uid;
+        if (trash.dir.valid())
+            return true;
+    }
+    const QByteArray own = ".Trash-" + uid;
+    bool made = false;
+    trash.dir.reset(trashFolder(topDir.get(), own, true, &made));
+    trash.path = base + '/' + own;
+    // One made where it cannot be the user's own (a FAT volume mounted for another user) goes again.
+    if (!trash.dir.valid() && made)
+        ::unlinkat(topDir.get(), own.constData(), AT_REMOVEDIR);
+    why = kTrashUnusable;
+    return trash.dir.valid();
 }
 
-enum class Info { Ours, Other, Incomplete };
-
-// What the information file says: path (URL-escaped, relative to top when top is given) with a deletion date, another
-// path, or too little to restore anything.
-Info readInfo(const QByteArray& infoFile, const QByteArray& path, const QByteArray& top)
+// The name the file takes in the trash when the ones before are taken: "a.b.jpg", "a.2.b.jpg", "a.3.b.jpg", ...
+QByteArray numberedName(const QByteArray& name, int i)
 {
-    QFile file(QFile::decodeName(infoFile));
-    if (!file.open(QIODevice::ReadOnly))
-        return Info::Incomplete;
-    QByteArray original, date;
-    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
-        if (line.startsWith("Path="))
-            original = QByteArray::fromPercentEncoding(line.mid(5));
-        else if (line.startsWith("DeletionDate="))
-            date = line.mid(13);
-    }
-    if (original.isEmpty() || date.isEmpty())
-        return Info::Incomplete;
-    if (!original.startsWith('/'))
-        original = (top == "/" ? QByteArray() : top) + '/' + original;
-    return original == path ? Info::Ours : Info::Other;
-}
-
-// GIO reserves the information file before the move, but does not check that the information got into it: on a
-// full volume the file lands in the trash beside an empty information file, and no trash can give it back. So the
-// file is looked for (by its inode, among the names GIO makes from its own) and, when its information is not
-// complete, put back.
-bool trashedWhole(const QByteArray& path, const struct stat& before)
-{
-    const int slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
-    const QByteArray base = path.mid(slash + 1);
-    // GIO takes the first of "a.b.jpg", "a.2.b.jpg", "a.3.b.jpg", ... whose information file it can make: the
-    // names before it are taken, so the search ends at the first name free of both. The trash is never listed.
-    const int dot = base.indexOf('.');
-    const auto nameFor = [&](int i) {
-        if (i == 1)
-            return base;
-        const QByteArray n = QByteArray::number(i);
-        return dot < 0 ? base + '.' + n : base.left(dot) + '.' + n + base.mid(dot);
-    };
-    for (const TrashPlace& place : trashPlaces(folder)) {
-        for (int i = 1; i < 100000; ++i) {
-            const QByteArray name = nameFor(i);
-            const QByteArray trashed = place.trash + "/files/" + name;
-            const QByteArray info = place.trash + "/info/" + name + ".trashinfo";
-            struct stat st { };
-            if (::lstat(trashed.constData(), &st) != 0) {
-                if (::access(info.constData(), F_OK) != 0)
-                    break;
-                continue;
-            }
-            if (st.st_dev != before.st_dev || st.st_ino != before.st_ino)
-                continue;
-            const Info said = readInfo(info, path, place.top);
-            if (said == Info::Ours)
-                return true;
-            if (said == Info::Other) // another name of the same file, trashed before
-                continue;
-            // Back under its own name, which the move just freed; the empty information goes.
-            if (platform::renameNoReplace(trashed, path) == 0) {
-                ::unlink(info.constData());
-                qWarning("Not trashed, the trash could not take its information (full?): %s", path.constData());
-            } else {
-                qWarning("Trashed without its information, and it could not be put back: %s", trashed.constData());
-            }
-            return false;
-        }
-    }
-    // Not found (a file system that gives the file a new inode as it moves): GIO's word stands.
-    return true;
+    if (i == 1)
+        return name;
+    const QByteArray n = QByteArray::number(i);
+    const int dot = name.indexOf('.');
+    return dot < 0 ? name + '.' + n : name.left(dot) + '.' + n + name.mid(dot);
 }
 
 } // namespace
 
-bool moveToTrash(QString path)
+void setTrashMovedHook(std::function<void(const QString&, const QString&)> hook)
 {
-    if (path.isEmpty())
-        return false;
-    const QByteArray local = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    struct stat before { };
-    if (::lstat(local.constData(), &before) != 0)
-        return false;
-    // The local file system's own GFile: no desktop modules are loaded for it.
-    std::unique_ptr<GFile, GObjectUnref> file(g_vfs_get_file_for_path(g_vfs_get_local(), local.constData()));
-    GError* error = nullptr;
-    if (!g_file_trash(file.get(), nullptr, &error)) {
-        // The callers tell the user in their own words.
-        qWarning("Not trashed: %s", error ? error->message : local.constData());
-        g_clear_error(&error);
-        return false;
+    QMutexLocker lock(&hookMutex());
+    movedHook() = std::move(hook);
+}
+
+TrashResult moveToTrash(const QString& path)
+{
+    TrashResult result;
+    const QByteArray local
+        = path.isEmpty() ? QByteArray() : QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const int slash = local.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? local.left(slash) : QByteArray("/");
+    const QByteArray name = local.mid(slash + 1);
+    // The folder as the path names it (links on the way followed); the file itself, a link or not, is what goes.
+    Handle parent(name.isEmpty() ? -1 : ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st { };
+    struct stat folderSt { };
+    if (!parent.valid() || ::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstat(parent.get(), &folderSt) != 0) {
+        result.why = platform::errorText(name.isEmpty() ? ENOENT : errno);
+        return result;
     }
-    return trashedWhole(local, before);
+    TrashFolder trash;
+    QString why;
+    Handle info, files;
+    if (openTrash(folder, S_ISDIR(st.st_mode) ? st.st_dev : folderSt.st_dev, folderSt.st_dev, trash, why)) {
+        info.reset(trashFolder(trash.dir.get(), "info", false));
+        files.reset(trashFolder(trash.dir.get(), "files", false));
+    }
+    if (!info.valid() || !files.valid()) {
+        result.why = why.isEmpty() ? kTrashUnusable : why;
+        qWarning("Not trashed (%s): %s", qUtf8Printable(result.why), local.constData());
+        return result;
+    }
+    // The path as given for the home trash; else from the volume's top, the folder's links resolved.
+    QByteArray original = local;
+    if (!trash.top.isEmpty()) {
+        char* real = ::realpath(folder.constData(), nullptr);
+        const QByteArray inside = real ? QByteArray(real) + '/' + name : QByteArray();
+        ::free(real);
+        const QByteArray base = trash.top == "/" ? QByteArray() : trash.top;
+        if (inside.startsWith(base + '/'))
+            original = inside.mid(base.size() + 1);
+    }
+    gchar* escaped = g_uri_escape_string(original.constData(), "/", FALSE);
+    const QByteArray content = "[Trash Info]\nPath=" + QByteArray(escaped) + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+    g_free(escaped);
+
+    for (int i = 1; i <= kMaxNumber; ++i) {
+        const QByteArray trashName = numberedName(name, i);
+        const QByteArray infoName = trashName + ".trashinfo";
+        Handle written(
+            ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!written.valid() && errno == EEXIST)
+            continue;
+        if (!written.valid()) {
+            result.why = errno == ENAMETOOLONG ? kNameTooLong : platform::errorText(errno);
+            qWarning("Not trashed (%s): %s", qUtf8Printable(result.why), local.constData());
+            return result;
+        }
+        // Written whole, or not at all: a disk without room refuses it here (local file systems reserve the blocks as
+        // they take the bytes; a network one tells at the close). It is not synced before the move, as the desktop's
+        // own trash does not sync it: a sync for every photo would make deleting many photos several times slower.
+        struct stat infoSt { };
+        int err = platform::writeAll(written.get(), content.constData(), content.size()) ? 0 : errno;
+        if (err == 0 && ::fstat(written.get(), &infoSt) != 0)
+            err = errno;
+        const int closed = written.close();
+        if (err == 0)
+            err = closed;
+        const int moved = err == 0 ? platform::renameNoReplaceAt(parent.get(), name, files.get(), trashName) : 0;
+        if (err != 0 || moved != 0)
+            ::unlinkat(info.get(), infoName.constData(), 0);
+        // Another file has the name in the trash (one left there without information): the next name.
+        if (moved == EEXIST)
+            continue;
+        if (err != 0 || moved != 0) {
+            result.why = moved == EXDEV ? QStringLiteral("回收站与文件不在同一个磁盘上")
+                                        : platform::errorText(err != 0 ? err : moved);
+            qWarning("Not trashed (%s): %s", qUtf8Printable(result.why), local.constData());
+            return result;
+        }
+        const QString trashed = QFile::decodeName(trash.path + "/files/" + trashName);
+        reachMoved(path, trashed);
+        struct stat now { };
+        if (::fstatat(info.get(), infoName.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == infoSt.st_dev
+            && now.st_ino == infoSt.st_ino) {
+            result.outcome = TrashResult::Trashed;
+            result.where = trashed;
+            return result;
+        }
+        // Its information went in that instant (the trash emptied by another program): back under its own name.
+        const int back = platform::renameNoReplaceAt(files.get(), trashName, parent.get(), name);
+        // Gone from the trash too (emptied with it), it is not there to name.
+        if (back == 0 || ::fstatat(files.get(), trashName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            result.why = QStringLiteral("回收站的信息文件在移入时被删除");
+            qWarning("Not trashed, its information went in the instant of the move: %s", local.constData());
+            return result;
+        }
+        result.outcome = TrashResult::Stranded;
+        result.where = trashed;
+        qWarning("In the trash without its information, it could not be put back (%s): %s, from %s",
+            qUtf8Printable(platform::errorText(back)), qUtf8Printable(trashed), local.constData());
+        return result;
+    }
+    result.why = QStringLiteral("回收站中同名的文件太多");
+    return result;
 }
 
 qint64 writeFile(QString file, QByteArray data)

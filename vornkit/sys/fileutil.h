@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class QComboBox;
 class QJsonObject;
@@ -66,10 +67,26 @@ VORNKIT_EXPORT bool copyToClipboard(const QString& file, bool copy);
 VORNKIT_EXPORT bool copyToClipboard(const QStringList& files, bool copy);
 // Shows a file (or opens a folder) in the file manager, detached.
 VORNKIT_EXPORT bool explorerFilePos(const QString& path);
-// Moves a file or folder to the desktop's trash (the home trash, or the one at the top of its volume) through GIO.
-// True only when it is there with information that names its path and the deletion time; false leaves it in place
-// (among others: a name too long for the trash's information file, a volume the trash does not serve, a full one).
-VORNKIT_EXPORT bool moveToTrash(QString path);
+// What became of a file or folder sent to the trash.
+struct TrashResult {
+    enum Outcome {
+        NotTrashed, // left where it was (unless another program took it away meanwhile)
+        Trashed, // in the trash, with information that gives it back under its own path
+        Stranded, // in the trash without its information, which another program took away in the instant of the move
+    };
+    Outcome outcome = NotTrashed;
+    QString where; // Trashed and Stranded: the path it has in the trash
+    QString why; // NotTrashed: the reason, in the window's words
+};
+// Moves a file or folder to the trash the desktop's own library would choose (the home trash for one on its disk,
+// else the one at the top of its volume), as the desktop's trash does it: the information file is reserved and
+// written whole first, and only then is the file moved, under a name never taken from anything in the trash. The
+// trash folders are reached without following a link. NotTrashed among others for a name too long for the
+// information file (more than 245 bytes), a volume the desktop keeps no trash on, a full one.
+VORNKIT_EXPORT TrashResult moveToTrash(const QString& path);
+// For tests: called just after a file was moved into the trash, before its information is looked at again, with
+// its path and the path it has in the trash. An empty one removes it.
+VORNKIT_EXPORT void setTrashMovedHook(std::function<void(const QString& path, const QString& trashed)> hook);
 VORNKIT_EXPORT qint64 writeFile(QString file, QByteArray data);
 // The settings file `name` in the program's profile folder, which is made when missing.
 VORNKIT_EXPORT QString profileFile(const QString& name);

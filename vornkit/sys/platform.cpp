@@ -207,25 +207,84 @@ bool writeAll(int fd, const char* data, qint64 size)
 
 int renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameNoReplaceAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to)
+{
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // No exclusive rename on this file system: a hard link fails on an existing name too.
-    if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) == 0)
+    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
+        if (::unlinkat(fromDir, from.constData(), 0) == 0)
             return 0;
         const int err = errno;
-        ::unlink(to.constData());
+        ::unlinkat(toDir, to.constData(), 0);
         return err;
     }
     if (errno == EEXIST || errno == EXDEV)
         return errno;
     struct stat st { };
-    if (::lstat(to.constData(), &st) == 0)
+    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     // Neither: the check above is the best this file system allows.
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : errno;
+}
+
+QString errorText(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EROFS:
+        return QStringLiteral("磁盘只能读取");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有权限");
+    case EFBIG:
+        return QStringLiteral("文件太大");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("已有同名的文件");
+    case EIO:
+        return QStringLiteral("读写磁盘出错");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EXDEV:
+        return QStringLiteral("不在同一个磁盘上");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被使用");
+    case ELOOP:
+    case ENOTDIR:
+        return QStringLiteral("路径中有链接或不是文件夹的部分");
+    case EISDIR:
+        return QStringLiteral("是一个文件夹");
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return QStringLiteral("系统资源不足");
+    case EOPNOTSUPP:
+    case ENOSYS:
+    case EINVAL:
+        return QStringLiteral("文件系统不支持这个操作");
+    case ESTALE:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return QStringLiteral("网络磁盘无法访问");
+    case EINTR:
+    case ECANCELED:
+        return QStringLiteral("操作被中断");
+    default:
+        return QStringLiteral("系统错误（代码 %1）").arg(err);
+    }
 }
 
 bool nameTooLong(const QString& folder, const QString& name)

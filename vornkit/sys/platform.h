@@ -63,6 +63,12 @@ VORNKIT_EXPORT bool writeAll(int fd, const char* data, qint64 size);
 // Renames within one file system, never onto an existing name; 0 when renamed, else the errno (EEXIST: the name is
 // taken, EXDEV: another file system).
 VORNKIT_EXPORT int renameNoReplace(const QByteArray& from, const QByteArray& to);
+// The same with each name relative to a folder handle (AT_FDCWD for the current folder); a link among the last names
+// is moved as a link, never followed.
+VORNKIT_EXPORT int renameNoReplaceAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
+// What a system error number says to a user, in the window's language ("磁盘空间不足"); never the system's own
+// English words.
+VORNKIT_EXPORT QString errorText(int err);
 // Whether the file system of folder refuses name for its length (more bytes than it allows in a name, or more than
 // 255 characters).
 VORNKIT_EXPORT bool nameTooLong(const QString& folder, const QString& name);

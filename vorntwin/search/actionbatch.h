@@ -12,7 +12,14 @@
 // gone, not failed.
 class ActionBatch {
 public:
-    enum Outcome { Done, Failed, Changed, CopyChanged, Gone };
+    enum Outcome { Done, Failed, Changed, CopyChanged, Gone, Stranded };
+    // What became of one file; note tells, in the window's words, why a Failed one failed (empty when not known),
+    // and where a Stranded one lies now: in the trash, without the information that gives it back, which another
+    // program took away in the instant of the move.
+    struct Result {
+        Outcome outcome = Failed;
+        QString note;
+    };
     struct File {
         QString source;
         QString target; // for a move or a copy
@@ -20,13 +27,13 @@ public:
         int set = -1; // its set of copies in sets; -1 for none
     };
 
-    // Runs the action; one outcome per file. A set whose entry of bareAllowed is true goes even when no copy of it
+    // Runs the action; one result per file. A set whose entry of bareAllowed is true goes even when no copy of it
     // stays (the user said so). Reads and changes files: for a pool thread.
-    QVector<Outcome> run(int code, const QVector<bool>& bareAllowed) const;
+    QVector<Result> run(int code, const QVector<bool>& bareAllowed) const;
 
     QVector<File> files;
     QVector<CopySet> sets;
 
 private:
-    Outcome handle(int code, const File& file) const;
+    Result handle(int code, const File& file) const;
 };

@@ -478,27 +478,38 @@ int LikeFindWnd::processRows(int code, const QString& folder, const QList<QTreeW
         }
     }
     setBusy(true);
-    const QVector<ActionBatch::Outcome> outcomes
+    const QVector<ActionBatch::Result> outcomes
         = waitFor(runJob(nullptr, [batch, code, bare] { return batch.run(code, bare); }));
     setBusy(false);
     m_handlingFiles = false;
 
-    int counts[5] = { 0, 0, 0, 0, 0 };
+    int counts[6] = { 0, 0, 0, 0, 0, 0 };
+    QStringList reasons, stranded;
     for (int i = 0; i < rows.size(); ++i) {
-        const ActionBatch::Outcome outcome = outcomes.value(i, ActionBatch::Failed);
-        ++counts[outcome];
-        if ((outcome == ActionBatch::Done && code != 2) || outcome == ActionBatch::Gone)
+        const ActionBatch::Result result = outcomes.value(i);
+        ++counts[result.outcome];
+        if (result.outcome == ActionBatch::Failed && !result.note.isEmpty() && !reasons.contains(result.note))
+            reasons << result.note;
+        if (result.outcome == ActionBatch::Stranded)
+            stranded << QDir::toNativeSeparators(result.note);
+        if ((result.outcome == ActionBatch::Done && code != 2) || result.outcome == ActionBatch::Gone
+            || result.outcome == ActionBatch::Stranded)
             removeRow(rows[i]);
     }
     m_dupImage->updateGroupCheckStates();
-    if ((code != 2 && counts[ActionBatch::Done] > 0) || counts[ActionBatch::Gone] > 0)
+    if ((code != 2 && counts[ActionBatch::Done] > 0) || counts[ActionBatch::Gone] > 0
+        || counts[ActionBatch::Stranded] > 0)
         m_dupImage->reloadCurrentGroup();
     QStringList texts;
     if (counts[ActionBatch::Failed] > 0) {
         static const char* const verbs[] = { "", "移动", "复制", "删除到回收站", "删除" };
-        texts << tr("有 %1 个文件%2失败（目标目录中已有同名文件、磁盘已满或文件无法访问），它们仍留在列表中。")
+        // The reasons the files gave; for a move or a copy without one, what usually stands in its way.
+        if (reasons.isEmpty() && (code == 1 || code == 2))
+            reasons << tr("目标目录中已有同名文件、磁盘已满或文件无法访问");
+        const QString why = reasons.isEmpty() ? QString() : tr("（%1）").arg(reasons.join(tr("；")));
+        texts << tr("有 %1 个文件%2失败%3，它们仍留在列表中。")
                      .arg(counts[ActionBatch::Failed])
-                     .arg(tr(verbs[qBound(0, code, 4)]));
+                     .arg(tr(verbs[qBound(0, code, 4)]), why);
     }
     if (counts[ActionBatch::Changed] > 0)
         texts << tr("有 %1 个文件在查找后已改变，未处理，它们仍留在列表中。").arg(counts[ActionBatch::Changed]);
@@ -507,9 +518,14 @@ int LikeFindWnd::processRows(int code, const QString& folder, const QList<QTreeW
                      .arg(counts[ActionBatch::CopyChanged]);
     if (counts[ActionBatch::Gone] > 0)
         texts << tr("有 %1 个文件已不在原处（已被删除或移走），已从列表中去掉。").arg(counts[ActionBatch::Gone]);
+    if (counts[ActionBatch::Stranded] > 0)
+        texts << tr("有 %1 个文件已移进回收站，但其他程序同时删去了回收站中还原它们所需的信息，无法从回收站还原，"
+                    "已从列表中去掉。它们现在在：\n%2")
+                     .arg(counts[ActionBatch::Stranded])
+                     .arg(stranded.join(QLatin1Char('\n')));
     if (!texts.isEmpty())
         information(texts.join(QLatin1Char('\n')));
-    return rows.size() - counts[ActionBatch::Done] - counts[ActionBatch::Gone];
+    return rows.size() - counts[ActionBatch::Done] - counts[ActionBatch::Gone] - counts[ActionBatch::Stranded];
 }
 
 void LikeFindWnd::removeRow(QTreeWidgetItem* row)
