@@ -8,9 +8,19 @@
 
 #include <QThreadPool>
 
+#include <memory>
+
+namespace {
+std::unique_ptr<QThreadPool> runs;
+}
+
 void MarkStartup::start()
 {
     registerTaskMetaTypes();
+    if (!runs) {
+        runs = std::make_unique<QThreadPool>();
+        runs->setMaxThreadCount(1);
+    }
     TagSyncCfg::instance(0)->load();
     createDbPools();
     HisTagList::loadHisTagAtStart();
@@ -19,9 +29,18 @@ void MarkStartup::start()
 void MarkStartup::stop()
 {
     // Every run has ended before its connections' pools go.
+    if (runs) {
+        runs->waitForDone();
+        runs.reset();
+    }
     QThreadPool::globalInstance()->waitForDone();
     destroyDbPools();
     if (TagSyncCfg::get())
         TagSyncCfg::get()->save();
     TagSyncCfg::release();
+}
+
+QThreadPool* MarkStartup::runPool()
+{
+    return runs ? runs.get() : QThreadPool::globalInstance();
 }

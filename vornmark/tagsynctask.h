@@ -23,10 +23,10 @@ class SqliteDb;
 
 // One run of the tag synchroniser: tidies the favourites, the tag rows and the thumbnail cache, reconciles the
 // tags in the database with those inside the photos, and builds rows and thumbnails for whole folder trees, as
-// TagSyncCfg says. Runs on the global pool; photos are handled in parallel on a pool of its own, which it drains
-// before it returns. Each row change is made on the row as it stands at that moment, so edits the photo
-// manager makes meanwhile are never overwritten. The end event carries in its error the number of photos that
-// could not be written (unreadable ones included) or whose rows could not be changed; the log file lists them
+// TagSyncCfg says. Runs on the runs' pool (MarkStartup::runPool); photos are handled in parallel on a pool of its
+// own, which it drains before it returns. Each row change is made on the row as it stands at that moment, so edits
+// the photo manager makes meanwhile are never overwritten. The end event carries in its error the number of photos
+// that could not be written (unreadable ones included) or whose rows could not be changed; the log file lists them
 // and says whether the run was stopped.
 class TagSyncTask : public TaskObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "tagsyncwnd.h"
 
+#include "markstartup.h"
 #include "tagsynccfg.h"
 #include "tagsynctask.h"
 #include "ui_tagsyncwnd.h"
@@ -208,9 +209,9 @@ void TagSyncWnd::on_cbNewRecommendThumbSize_currentIndexChanged(const QString& t
 std::unique_ptr<TagSyncTask> TagSyncWnd::cancelRun()
 {
     ++m_taskId;
-    // Only the task is taken back (when it has not started): Qt's own pieces of work queued on the global pool
-    // must run.
-    QThreadPool* pool = QThreadPool::globalInstance();
+    // Only the task is taken back (when it has not started): where the runs' pool is the global one, Qt's own
+    // pieces of work queued there must run.
+    QThreadPool* pool = MarkStartup::runPool();
     if (m_task) {
         m_task->setCancel(true);
         static_cast<void>(pool->tryTake(m_task.get()));
@@ -237,7 +238,7 @@ void TagSyncWnd::on_btStart_clicked()
     ui->btStart->setEnabled(false);
     ui->btStop->setEnabled(true);
     ui->lbStatus->setToolTip(QString());
-    QThreadPool::globalInstance()->start(m_task.get());
+    MarkStartup::runPool()->start(m_task.get());
 }
 
 void TagSyncWnd::on_btStop_clicked()

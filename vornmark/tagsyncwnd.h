@@ -17,7 +17,8 @@ class TagSyncWnd;
 }
 
 // The tag synchroniser's window: every setting as a control, grouped as the stages of a run, and a status row.
-// One run at a time goes on the global pool; stop and close cancel it and wait only for the photo in hand.
+// One run at a time goes on the runs' pool (MarkStartup::runPool); stop and close cancel it and wait only for the
+// photo in hand.
 class TagSyncWnd : public LessWidget {
     Q_OBJECT
 public:
@@ -54,7 +55,7 @@ protected:
 private:
     void loadSettings();
     void storeSettings();
-    // Cancels the current run and waits for the global pool, painting meanwhile; hands back the ended task.
+    // Cancels the current run and waits for the runs' pool, painting meanwhile; hands back the ended task.
     std::unique_ptr<TagSyncTask> cancelRun();
     void showIdle();
     static void sizeToCombo(QComboBox* combo, const QSpinBox* width, const QSpinBox* height);

@@ -1,6 +1,7 @@
 #include "common/testutil.h"
 
 #include "db/sqlitedb.h"
+#include "sys/filereplacer.h"
 #include "sys/fileutil.h"
 #include "task/pooljob.h"
 
@@ -118,6 +119,52 @@ void PoolGate::open()
     m_jobs.clear();
 }
 
+struct WritesHeld::Gate {
+    QSemaphore reached;
+    QSemaphore go;
+};
+
+WritesHeld::WritesHeld()
+    : m_gate(std::make_shared<Gate>())
+{
+    FileReplacer::setStageHook([gate = m_gate](FileReplacer::Stage stage, const QString&) {
+        if (stage == FileReplacer::Stage::Read) {
+            gate->reached.release();
+            gate->go.tryAcquire(1, 20000);
+        }
+    });
+}
+
+WritesHeld::~WritesHeld()
+{
+    FileReplacer::setStageHook({});
+    release();
+}
+
+bool WritesHeld::reached(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_gate->reached.available() >= count; }, timeoutMs);
+}
+
+void WritesHeld::release()
+{
+    m_gate->go.release(1000);
+}
+
+qint64 smoothScaleMs(int globalThreads)
+{
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    global->setMaxThreadCount(globalThreads);
+    const QImage image(3000, 2000, QImage::Format_RGB32);
+    QElapsedTimer scaling;
+    scaling.start();
+    const QImage scaled = image.scaled(1500, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const qint64 ms = scaling.elapsed();
+    global->setMaxThreadCount(threads);
+    return scaled.width() == 1500 ? ms : -1;
+}
+
 TempDir::TempDir() = default;
 
 TempDir::TempDir(const QString& parent)
@@ -194,6 +241,25 @@ bool SmallFileSystem::fill(const QString& name)
         while (file.write(block.constData(), size) == size) { }
     }
     return true;
+}
+
+ReadOnlyView::ReadOnlyView(const QString& folder)
+{
+    const QByteArray target = QFile::encodeName(m_dir.path());
+    if (!m_dir.isValid()
+        || ::mount(QFile::encodeName(folder).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return;
+    m_mounted = true;
+    if (::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        ::umount2(target.constData(), MNT_DETACH);
+        m_mounted = false;
+    }
+}
+
+ReadOnlyView::~ReadOnlyView()
+{
+    if (m_mounted && ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH) != 0)
+        qWarning("could not unmount %s", qUtf8Printable(m_dir.path()));
 }
 
 HomeTrashBlocked::HomeTrashBlocked()

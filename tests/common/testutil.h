@@ -126,6 +126,23 @@ private:
     bool m_mounted = false;
 };
 
+// For its life, the folder's content is seen again at path() through a read-only bind mount: a read-only disk, to
+// every user, root included. Only root may mount: mounted() tells whether it could be.
+class ReadOnlyView {
+public:
+    explicit ReadOnlyView(const QString& folder);
+    ~ReadOnlyView();
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 // For its life, the home trash of this process takes no file: a plain file stands where its information folder
 // would be (one that was there is set aside and comes back after). The trash is the one in XDG_DATA_HOME as the
 // desktop's library read it at its first use in the process: keep that variable as it was from the start.
@@ -221,6 +238,27 @@ private:
     QSemaphore m_started;
     QList<QFuture<void>> m_jobs;
 };
+
+// For its life, every write through the file replacer stops just after its read (the file held under its lease)
+// until release(), or for 20 s at most.
+class WritesHeld {
+public:
+    WritesHeld();
+    ~WritesHeld();
+    WritesHeld(const WritesHeld&) = delete;
+    WritesHeld& operator=(const WritesHeld&) = delete;
+    // Whether count writes have stopped within timeoutMs; the event loop turns meanwhile.
+    bool reached(int count, int timeoutMs = 20000);
+    void release();
+
+private:
+    struct Gate;
+    std::shared_ptr<Gate> m_gate;
+};
+
+// How long a smooth scale of a large picture takes on this thread, with Qt's global pool (which Qt splits such a
+// scale over) limited to that many threads.
+qint64 smoothScaleMs(int globalThreads);
 
 // Waits until the spy holds at least count signals; false after timeoutMs so a hung test fails.
 bool waitForSignal(QSignalSpy& spy, int count = 1, int timeoutMs = 10000);

@@ -482,7 +482,7 @@ void TestItemInfo::renameRules()
     TagFileWriter* writer = TagFileWriter::instance();
     QSignalSpy batches(writer, &TagFileWriter::batchDone);
     {
-        PoolGate gate(QThreadPool::globalInstance());
+        PoolGate gate(tagWritePool);
         QVERIFY(gate.holding());
         QVERIFY(w->setStar(1));
         writer->write({ w });
@@ -508,7 +508,7 @@ void TestItemInfo::renameRules()
     // The folder renamed on disk while the write waits, its items re-pointed only after the write met the old name
     // gone: written again once the rename is done, none given up.
     {
-        PoolGate gate(QThreadPool::globalInstance());
+        PoolGate gate(tagWritePool);
         QVERIFY(gate.holding());
         QVERIFY(w->setStar(4));
         writer->write({ w });

@@ -464,6 +464,18 @@ void TestMediaListView::writesIntoFilesOffTheGuiThread()
     ExivTags tags;
     QCOMPARE(tags.loadTagsFromFile(dir.file("c.jpg")), 0);
     QCOMPARE(tags.getStar(), 3);
+
+    // Writes that wait (here held just after their read) never hold a thread of Qt's global pool: a smooth scale on
+    // the GUI thread, which Qt splits over that pool and waits for, still ends at once.
+    {
+        WritesHeld held;
+        batches.clear();
+        view.onSaveStar(2);
+        QVERIFY(held.reached(2));
+        const qint64 ms = smoothScaleMs(2);
+        QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
+    }
+    QVERIFY(waitForSignal(batches, 1, 30000));
     AppCfg::instance()->tag.tagSaveToFile = 0;
 }
 

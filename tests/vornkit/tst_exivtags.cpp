@@ -21,11 +21,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 using photomaker::makePhoto;
 
@@ -156,6 +159,50 @@ int saveInPlace(const QString& path, const QString& contentFile, const QString& 
     return ::close(fd) == 0 ? 0 : 5;
 }
 
+// Child mode: another program opening the photo for writing at the instant it is told (nanoseconds of the real-time
+// clock, on a line of its input); prints how many milliseconds the open took.
+int openWhenTold(const QString& path)
+{
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    char line[64] = {};
+    if (!fgets(line, sizeof line, stdin))
+        return 2;
+    const qint64 at = QByteArray(line).trimmed().toLongLong();
+    struct timespec when { };
+    when.tv_sec = time_t(at / 1000000000LL);
+    when.tv_nsec = long(at % 1000000000LL);
+    while (::clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &when, nullptr) == EINTR) { }
+    QElapsedTimer took;
+    took.start();
+    const int fd = ::open(enc(path).constData(), O_WRONLY | O_CLOEXEC);
+    const qint64 ms = took.elapsed();
+    if (fd < 0)
+        return 3;
+    ::close(fd);
+    printf("%lld\n", ms);
+    return 0;
+}
+
+// Child mode: a tag write into the photo that stops for good once its new content is named beside it, saying
+// "named": to be killed there.
+int holdAtNamed(const QString& path)
+{
+    initExiv2();
+    FileReplacer::setStageHook([](FileReplacer::Stage stage, const QString&) {
+        if (stage != FileReplacer::Stage::Named)
+            return;
+        fputs("named\n", stdout);
+        fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    ExivTags tags;
+    tags.setStar(3);
+    tags.saveTagsToFile(path);
+    return 2;
+}
+
 // Every extended attribute of the file, name to value.
 QMap<QByteArray, QByteArray> attributes(const QString& path)
 {
@@ -196,6 +243,14 @@ struct stat statOf(const QString& path)
     struct stat st { };
     ::stat(enc(path).constData(), &st);
     return st;
+}
+
+// The access control list as getfacl shows it (no header), with the mode, owner and group.
+QString listOf(const QString& path)
+{
+    const struct stat st = statOf(path);
+    return QString("%1 %2:%3\n").arg(st.st_mode & 07777, 0, 8).arg(st.st_uid).arg(st.st_gid)
+        + QString::fromUtf8(photomaker::runTool("getfacl", { "-c", "-p", "-n", path }));
 }
 } // namespace
 
@@ -362,6 +417,29 @@ void TestExivTags::awkwardFiles()
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     checkTagsInFile(target);
 
+    // Two names of one photo (a hard link): refused, by path and through a holder, and both names keep the old
+    // content; so too when the second name is made while the tags are written.
+    const QString first = makePhoto(dir.path(), "one.jpg"), second = dir.file("two.jpg");
+    const QByteArray linked = testutil::readBytes(first);
+    QVERIFY(::link(enc(first).constData(), enc(second).constData()) == 0);
+    QCOMPARE(tags.saveTagsToFile(first), int(ExivTags::Linked));
+    QCOMPARE(tags.failureText(ExivTags::Linked), QStringLiteral("照片有多个名称（硬链接），未写入文件"));
+    ExivTags linkedHolder;
+    QCOMPARE(linkedHolder.loadTagsFromFile(second), 0);
+    linkedHolder.setStar(2);
+    QCOMPARE(linkedHolder.saveTagsToFile(), int(ExivTags::Linked));
+    QVERIFY(::unlink(enc(second).constData()) == 0);
+    FileReplacer::setStageHook([&](FileReplacer::Stage stage, const QString&) {
+        if (stage == FileReplacer::Stage::Named && !QFile::exists(second))
+            QVERIFY(::link(enc(first).constData(), enc(second).constData()) == 0);
+    });
+    QCOMPARE(tags.saveTagsToFile(first), int(ExivTags::Linked));
+    FileReplacer::setStageHook({});
+    QCOMPARE(testutil::readBytes(first), linked);
+    QCOMPARE(testutil::readBytes(second), linked);
+    QCOMPARE(statOf(first).st_ino, statOf(second).st_ino);
+    QCOMPARE(statOf(first).st_nlink, nlink_t(2));
+
     // Not pictures, or broken ones: negative, untouched.
     const QString empty = dir.file("empty.jpg"), text = dir.file("notes.png"), truncated = dir.file("truncated.jpg");
     QVERIFY(testutil::writeBytes(empty, QByteArray()));
@@ -524,6 +602,29 @@ void TestExivTags::replacementKeepsWhatTheFileHad()
     QCOMPARE(tags.saveTagsToFile(path), 0);
     QVERIFY(tags.wasUnchanged());
     QCOMPARE(statOf(path).st_ino, now.st_ino);
+
+    // A folder whose default list lets another user write: a photo without a list of its own has none after the
+    // write (nor does its group lose write under a mask), one with its own keeps exactly that.
+    testutil::TempDir shared;
+    const QString bare = makePhoto(shared.path(), "无列表.jpg"), own = makePhoto(shared.path(), "own list.jpg");
+    for (const QString& photo : { bare, own }) {
+        QVERIFY(::chmod(enc(photo).constData(), 0660) == 0);
+        if (::geteuid() == 0)
+            QVERIFY(::chown(enc(photo).constData(), 65534, 65534) == 0);
+    }
+    int code = -1;
+    photomaker::runTool("setfacl", { "-m", "u:65534:r", own }, &code);
+    if (code == 0)
+        photomaker::runTool("setfacl", { "-d", "-m", "u:65534:rwx", shared.path() }, &code);
+    if (code != 0)
+        QSKIP("access control lists cannot be set here (file system or setfacl)");
+    const QString bareList = listOf(bare), ownList = listOf(own);
+    QVERIFY2(!bareList.contains("user:65534") && ownList.contains("user:65534:r--"), qPrintable(bareList + ownList));
+    for (const QString& photo : { bare, own })
+        QCOMPARE(tags.saveTagsToFile(photo), 0);
+    QCOMPARE(listOf(bare), bareList);
+    QCOMPARE(listOf(own), ownList);
+    QVERIFY(!attributes(bare).contains("system.posix_acl_access"));
 }
 
 void TestExivTags::anotherUsersPhoto()
@@ -562,6 +663,15 @@ void TestExivTags::anotherUsersPhoto()
             QCOMPARE(ExivTags().loadTagsFromFile(path) == 0, true);
     }
     QCOMPARE(dirEntries(dir.path()).size(), 3);
+
+    // On a read-only disk the reason is the disk, whoever writes.
+    testutil::ReadOnlyView readOnly(dir.path());
+    if (!readOnly.mounted())
+        QSKIP("a read-only bind mount cannot be made here");
+    ExivTags tags;
+    tags.setStar(2);
+    QCOMPARE(tags.saveTagsToFile(readOnly.file("own.jpg")), int(ExivTags::WriteFailed));
+    QCOMPARE(tags.failureText(ExivTags::WriteFailed), QStringLiteral("写入照片失败（照片所在的磁盘只能读取）"));
 }
 
 void TestExivTags::leftoversOfKilledWritesGo()
@@ -581,15 +691,15 @@ void TestExivTags::leftoversOfKilledWritesGo()
         QVERIFY(testutil::writeBytes(dir.file(QFileInfo(f).fileName()), "partial"));
     const int held = ::open(enc(live).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
-    // Named as ours, but not provably a leftover: no photo beside it, another name for it, another user's.
-    QStringList others
-        = { temporary("gone.jpg", "00000001"), temporary("photo.jpg", "00000002"), temporary("photo.jpg", "00000003") };
-    for (const QString& f : others.mid(0, 2))
-        QVERIFY(testutil::writeBytes(f, "partial"));
-    QVERIFY(::link(enc(others[1]).constData(), enc(dir.file("linked")).constData()) == 0);
+    // One whose photo is gone goes too. Named as ours, but not provably a leftover: another name for it, another
+    // user's.
+    QVERIFY(testutil::writeBytes(temporary("gone.jpg", "00000001"), "partial"));
+    QStringList others = { temporary("photo.jpg", "00000002"), temporary("photo.jpg", "00000003") };
+    QVERIFY(testutil::writeBytes(others[0], "partial"));
+    QVERIFY(::link(enc(others[0]).constData(), enc(dir.file("linked")).constData()) == 0);
     if (::geteuid() == 0) {
-        QVERIFY(testutil::writeBytes(others[2], "partial"));
-        QVERIFY(::chown(enc(others[2]).constData(), 65534, 65534) == 0);
+        QVERIFY(testutil::writeBytes(others[1], "partial"));
+        QVERIFY(::chown(enc(others[1]).constData(), 65534, 65534) == 0);
     } else {
         others.removeLast();
     }
@@ -609,6 +719,25 @@ void TestExivTags::leftoversOfKilledWritesGo()
     ::close(held);
     QCOMPARE(FileReplacer::removeStale(dir.path()), 1);
     QVERIFY(!QFile::exists(live));
+
+    // A writer killed once its new content is named, the photo renamed after: the next write in the folder leaves
+    // no temporary, and the photo is as it was.
+    testutil::TempDir killed;
+    const QString victim = makePhoto(killed.path(), "p.jpg"), other = makePhoto(killed.path(), "other.jpg");
+    QVERIFY(::chmod(enc(victim).constData(), 0640) == 0);
+    const QByteArray victimBytes = testutil::readBytes(victim);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { "--hold-at-named", victim });
+    QVERIFY(child.waitForReadyRead(20000) && child.readAll().startsWith("named"));
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QVERIFY(QFile::rename(victim, killed.file("renamed.jpg")));
+    QCOMPARE(dirEntries(killed.path()).size(), 3);
+    QTest::qSleep(FileReplacer::staleAfterMs + 100);
+    QCOMPARE(tags.saveTagsToFile(other), 0);
+    QCOMPARE(dirEntries(killed.path()), QStringList({ "other.jpg", "renamed.jpg" }));
+    QCOMPARE(testutil::readBytes(killed.file("renamed.jpg")), victimBytes);
+    QCOMPARE(modeOf(killed.file("renamed.jpg")), mode_t(0640));
 }
 
 // Another program saves new versions of the photos (written beside, renamed over): a tag write never puts an older
@@ -752,6 +881,68 @@ void TestExivTags::anotherProgramsWriteIsNeverCut()
     QCOMPARE(testutil::readBytes(path), saved);
     QCOMPARE(dirEntries(dir.path()), QStringList({ "照片 saving.jpg" }));
 
+    // Six programs open six photos for writing at one instant while the tags are written into them (held just after
+    // the read, under their leases): every lease goes at once, however many breaks come together, and the writes
+    // leave the photos alone. Three rounds, the last with no room left in the signal queue (the system then sends
+    // one plain SIGIO instead).
+    QStringList six;
+    for (int i = 0; i < 6; ++i)
+        six << makePhoto(dir.path(), QString("同时 %1.jpg").arg(i));
+    QThreadPool writers;
+    writers.setMaxThreadCount(six.size());
+    const QByteArray sixBefore = testutil::readBytes(six.first()); // made alike
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<QProcess>> openers;
+        QList<QFuture<int>> results;
+        auto held = std::make_unique<testutil::WritesHeld>();
+        for (const QString& photo : six) {
+            openers.push_back(std::make_unique<QProcess>());
+            openers.back()->start(QCoreApplication::applicationFilePath(), { "--open-when-told", photo });
+            QVERIFY(openers.back()->waitForReadyRead(20000) && openers.back()->readAll().startsWith("ready"));
+            results << QtConcurrent::run(&writers, [photo] { return ExivTags().saveTagsToFile(photo); });
+        }
+        QVERIFY(held->reached(six.size()));
+        struct rlimit queue { };
+        QVERIFY(::getrlimit(RLIMIT_SIGPENDING, &queue) == 0);
+        const rlim_t room = queue.rlim_cur;
+        queue.rlim_cur = round == 2 ? 0 : room;
+        QVERIFY(::setrlimit(RLIMIT_SIGPENDING, &queue) == 0);
+        struct timespec now { };
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const QByteArray at = QByteArray::number(qint64(now.tv_sec) * 1000000000LL + now.tv_nsec + 300000000LL);
+        for (const auto& opener : openers)
+            QVERIFY(opener->write(at + '\n') > 0 && opener->waitForBytesWritten(5000));
+        // The writers go on after 3 s at the latest: an open that waits for them takes that long.
+        QElapsedTimer waited;
+        waited.start();
+        for (const auto& opener : openers) {
+            if (opener->state() != QProcess::NotRunning)
+                opener->waitForFinished(int(qMax<qint64>(1, 3300 - waited.elapsed())));
+        }
+        held.reset();
+        queue.rlim_cur = room;
+        ::setrlimit(RLIMIT_SIGPENDING, &queue);
+        QStringList took;
+        for (const auto& opener : openers) {
+            QVERIFY(opener->state() == QProcess::NotRunning || opener->waitForFinished(20000));
+            took << QString::fromLatin1(opener->readAll().trimmed());
+        }
+        QVERIFY2(
+            std::all_of(took.begin(), took.end(), [](const QString& ms) { return !ms.isEmpty() && ms.toInt() < 500; }),
+            qPrintable(QString("round %1: %2 ms").arg(round).arg(took.join(' '))));
+        for (int i = 0; i < six.size(); ++i) {
+            QCOMPARE(results[i].result(), int(ExivTags::Busy));
+            QCOMPARE(testutil::readBytes(six[i]), sixBefore);
+        }
+    }
+    QCOMPARE(dirEntries(dir.path()).size(), 1 + six.size());
+
+    // Where a refused lease tells of another program's write: local disks, not network file systems.
+    for (const unsigned long local : { 0xEF53ul, 0x01021994ul, 0x9123683Eul }) // ext4, tmpfs, btrfs
+        QVERIFY(FileReplacer::leasesLocal(local));
+    for (const unsigned long network : { 0xFF534D42ul, 0xFE534D42ul, 0x517Bul, 0x6969ul, 0x00C36400ul })
+        QVERIFY(!FileReplacer::leasesLocal(network));
+
     // Without leases, a photo still being written is waited for until it stands still: the tags go into the whole
     // of what the other program saved.
     QVERIFY(testutil::writeBytes(path, original));
@@ -823,6 +1014,10 @@ int main(int argc, char** argv)
         return writeLoop(QFile::decodeName(argv[2]));
     if (argc == 6 && qstrcmp(argv[1], "--save-in-place") == 0)
         return saveInPlace(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), argv[4], QFile::decodeName(argv[5]));
+    if (argc == 3 && qstrcmp(argv[1], "--open-when-told") == 0)
+        return openWhenTold(QFile::decodeName(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--hold-at-named") == 0)
+        return holdAtNamed(QFile::decodeName(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], "--write-as") == 0)
         return writeAs(uid_t(atoi(argv[2])), gid_t(atoi(argv[3])), QFile::decodeName(argv[4]));
     TestExivTags test;

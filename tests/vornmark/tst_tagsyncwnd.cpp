@@ -248,10 +248,15 @@ void TestTagSyncWnd::sizePresets()
 
 void TestTagSyncWnd::runEndsTellingFailures()
 {
-    // A read-only photo and one in a read-only folder are left as they are, named in the log and told at the end.
+    // A read-only photo, one in a read-only folder and one with two names (a hard link) are left as they are, named
+    // in the log and told at the end.
     QDir(m_photos->path()).mkpath("locked");
     const QStringList photos = { photomaker::makePhoto(m_photos->path(), "只读.jpg"),
-        photomaker::makePhoto(m_photos->file("locked"), "in.jpg"), photomaker::makePhoto(m_photos->path(), "ok.jpg") };
+        photomaker::makePhoto(m_photos->file("locked"), "in.jpg"), photomaker::makePhoto(m_photos->path(), "ok.jpg"),
+        photomaker::makePhoto(m_photos->path(), "两个名字.jpg") };
+    QVERIFY(
+        ::link(QFile::encodeName(photos[3]).constData(), QFile::encodeName(m_photos->file("另一个.jpg")).constData())
+        == 0);
     {
         PooledDb<TagDb> db(tagDbPool);
         for (const QString& photo : photos) {
@@ -264,23 +269,32 @@ void TestTagSyncWnd::runEndsTellingFailures()
     }
     QVERIFY(::chmod(QFile::encodeName(photos[0]).constData(), 0444) == 0);
     QVERIFY(::chmod(QFile::encodeName(m_photos->file("locked")).constData(), 0555) == 0);
-    const QByteArray before = readBytes(photos[0]) + readBytes(photos[1]);
+    const QByteArray before = readBytes(photos[0]) + readBytes(photos[1]) + readBytes(photos[3]);
     TagSyncCfg* cfg = TagSyncCfg::get();
     cfg->tag.StarSync = true;
     cfg->tag.StarSyncTactics = 1;
 
+    // While the run waits (here for a photo held just after its read), it holds no thread of Qt's global pool: a
+    // smooth scale on the GUI thread, which Qt splits over that pool and waits for, still ends at once.
     TagSyncWnd wnd;
     auto* start = child<QPushButton>(&wnd, "btStart");
-    QTest::mouseClick(start, Qt::LeftButton);
+    {
+        WritesHeld held;
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(held.reached(1));
+        const qint64 ms = smoothScaleMs(1);
+        QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
+    }
     QVERIFY(waitFor([&] { return start->isEnabled(); }));
-    QVERIFY(status(&wnd).startsWith("结束，2 "));
+    QVERIFY2(status(&wnd).startsWith("结束，3 "), qPrintable(status(&wnd)));
     QCOMPARE(child<QLabel>(&wnd, "lbStatus")->toolTip(), TagSyncTask::logFile());
-    QCOMPARE(readBytes(photos[0]) + readBytes(photos[1]), before);
+    QCOMPARE(readBytes(photos[0]) + readBytes(photos[1]) + readBytes(photos[3]), before);
     ExivTags written;
     QVERIFY(written.loadTagsFromFile(photos[2]) >= 0);
     QCOMPARE(written.getStar(), 5);
     const QString log = QString::fromUtf8(readBytes(TagSyncTask::logFile()));
     QVERIFY(log.contains(photos[0]) && log.contains(photos[1]) && !log.contains(photos[2]));
+    QVERIFY2(log.contains(photos[3] + QStringLiteral(": 照片有多个名称（硬链接），未写入文件")), qPrintable(log));
 }
 
 void TestTagSyncWnd::stopAndCloseDuringRun()
@@ -307,7 +321,7 @@ void TestTagSyncWnd::stopAndCloseDuringRun()
     late.setTaskId(wnd->currentTaskId());
     late.setSignType(TaskObject::TaskEnd);
     QTest::mouseClick(child<QPushButton>(wnd, "btStop"), Qt::LeftButton);
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QCOMPARE(MarkStartup::runPool()->activeThreadCount(), 0);
     QVERIFY(!gif->isVisible() && gif->movie()->state() != QMovie::Running && start->isEnabled());
     wnd->slot_task(late);
     QCOMPARE(status(wnd), QString("已停止"));
@@ -322,7 +336,7 @@ void TestTagSyncWnd::stopAndCloseDuringRun()
     t.start();
     wnd->close();
     QVERIFY(t.elapsed() < 10000); // the run is cancelled, not finished (see the row count)
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QCOMPARE(MarkStartup::runPool()->activeThreadCount(), 0);
     {
         PooledDb<TagDb> db(tagDbPool);
         QVERIFY(queryRows(*db.get(), "SELECT count(*) FROM [filetag]").value(0).toInt() < 200);

@@ -1,5 +1,6 @@
 #include "app/threadpools.h"
 
+#include "grid/tagfilewriter.h"
 #include "task/pooljob.h"
 
 #include <QThread>
@@ -10,6 +11,7 @@ QThreadPool* exivTagPool = nullptr;
 QThreadPool* itemStorePool = nullptr;
 QThreadPool* imageLoadPool = nullptr;
 QThreadPool* itemReleasePool = nullptr;
+QThreadPool* tagWritePool = nullptr;
 
 int itemLoadThreadCount(int ideal)
 {
@@ -45,6 +47,7 @@ void createThreadPools()
     makePool(itemStorePool, 1);
     makePool(imageLoadPool, 2);
     makePool(itemReleasePool, 1);
+    makePool(tagWritePool, TagFileWriter::maxParallel());
 }
 
 void destroyThreadPools()
@@ -56,6 +59,8 @@ void destroyThreadPools()
             pool->clear();
     }
     global->waitForDone(-1);
+    // Before the pools its writes may queue work on; each worker it counts ends of itself.
+    finishPool(tagWritePool, false);
     finishPool(itemLoadPool, true);
     finishPool(exivTagPool, true);
     finishPool(itemStorePool, true);

@@ -1,6 +1,7 @@
 #include "grid/tagfilewriter.h"
 
 #include "app/photofiles.h"
+#include "app/threadpools.h"
 #include "grid/itemstorequeue.h"
 #include "task/pooljob.h"
 
@@ -144,7 +145,8 @@ void TagFileWriter::startWorkers()
     QMutexLocker lock(&s.mutex);
     while (s.workers < maxParallel() && s.workers < s.order.size()) {
         ++s.workers;
-        runJob(QThreadPool::globalInstance(), [this] { work(); });
+        // Their own pool (the global one only where the program's pools were not made).
+        runJob(tagWritePool, [this] { work(); });
     }
 }
 

@@ -275,10 +275,8 @@ int writeComments(FileReplacer& place, const std::string& json, const Loaded* lo
     }
     if (!info.isFile())
         return ExivTags::OpenFailed;
-    if (!place.mayWrite()) {
-        failure = FileReplacer::reasonText(FileReplacer::NotAllowed);
+    if (place.writable(&failure) != FileReplacer::Ok)
         return ExivTags::WriteFailed;
-    }
 
     QString why;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -316,6 +314,7 @@ int writeComments(FileReplacer& place, const std::string& json, const Loaded* lo
         failure = why;
         return r == FileReplacer::Busy   ? ExivTags::Busy
             : r == FileReplacer::Renamed ? ExivTags::FileMissing
+            : r == FileReplacer::Linked  ? ExivTags::Linked
                                          : ExivTags::WriteFailed;
     }
     failure = why;
@@ -436,7 +435,7 @@ int ExivTags::writeTags(const QString& json)
     } catch (const Exiv2::AnyError&) {
     } catch (const std::exception&) {
     }
-    if (result == Ok || result == FileMissing || result == Changed || result == Busy)
+    if (result == Ok || result == FileMissing || result == Changed || result == Busy || result == Linked)
         return result;
     return WriteFailed;
 }
@@ -457,6 +456,8 @@ QString ExivTags::failureText(int result) const
         return QStringLiteral("照片正被其他程序修改，未写入");
     if (result == Busy)
         return QStringLiteral("照片正被其他程序写入，未写入");
+    if (result == Linked)
+        return FileReplacer::reasonText(FileReplacer::Linked);
     QString why = m_failure;
     if (why.isEmpty())
         why = result == FileMissing                     ? missingText(m_file)

@@ -29,6 +29,7 @@ public:
         WriteFailed = -102,
         Changed = -103, // another program saved the file meanwhile: left as that program saved it
         Busy = -104, // another program has the file open for writing: left alone
+        Linked = -105, // the file has more than one name (hard links): left alone under every name
     };
 
     ExivTags();
@@ -43,15 +44,16 @@ public:
     // 0 (also when the file already holds exactly these tags: it is left untouched); -1 missing file (or renamed
     // while it was written); -2 no image; -101 cannot be opened; -102 cannot be written: the format takes no Exif,
     // the user may not write the photo, its owner, group, mode or extended attributes could not be kept, or the disk
-    // is full; -103 another program saved the file while the tags were written, twice in a row; -104 another program
-    // has it open for writing. On failure the file is left byte for byte as it was (or as the other program saved
-    // it). The photo keeps its access and modified times. A folder above renamed during the write changes nothing.
+    // is full or read-only; -103 another program saved the file while the tags were written, twice in a row; -104
+    // another program has it open for writing; -105 the file has more than one name (hard links). On failure the
+    // file is left byte for byte as it was (or as the other program saved it). The photo keeps its access and
+    // modified times. A folder above renamed during the write changes nothing.
     int saveTagsToFile(const QString& file);
     // Into the file opened by loadTagsFromFile, in its folder wherever that is now: 0; -1 when none is open or the
     // file left its name since; -102 when the write fails; -103 when the tags in the file changed since the load
-    // (merge them again) or another program kept saving it; -104 another program has it open for writing. A file that
-    // another program saved since the load, with the tags it had then, takes the tags into its new content. Its
-    // times are those from before the load.
+    // (merge them again) or another program kept saving it; -104 another program has it open for writing; -105 the
+    // file has more than one name. A file that another program saved since the load, with the tags it had then,
+    // takes the tags into its new content. Its times are those from before the load.
     int saveTagsToFile();
     // The last save found the file already holding exactly these tags and left it untouched.
     bool wasUnchanged() const { return m_unchanged; }

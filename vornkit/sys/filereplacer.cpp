@@ -25,8 +25,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,60 +136,92 @@ void reachStage(FileReplacer::Stage stage, const QString& target)
         hook(stage, target);
 }
 
-// Another program opens a leased file for writing: the lease goes at once, so that program is not held up; the
-// writer finds it gone at its next look and leaves the file alone.
-void onLeaseBreak(int, siginfo_t* info, void*)
+// The descriptors that hold our leases, each plus one (0: a free slot): fixed, so that the signal handler can read
+// it. An entry goes before its descriptor is closed.
+constexpr int kLeaseSlots = 64;
+std::atomic<int> leasedFds[kLeaseSlots] {};
+
+bool registerLeased(int fd)
+{
+    for (std::atomic<int>& slot : leasedFds) {
+        int free = 0;
+        if (slot.compare_exchange_strong(free, fd + 1))
+            return true;
+    }
+    return false;
+}
+
+void unregisterLeased(int fd)
+{
+    for (std::atomic<int>& slot : leasedFds) {
+        int held = fd + 1;
+        if (slot.compare_exchange_strong(held, 0))
+            return;
+    }
+}
+
+// Another program opens a leased file for writing: the lease goes at once, so that that program is not held up; the
+// writer finds it gone at its next look and leaves the file alone. Every lease of ours being broken is let go, not
+// only the one the signal names: breaks that come together past the signal queue arrive as one plain SIGIO. A
+// descriptor closed and reused meanwhile is let go only if its own lease is being broken, which is right for it too.
+void onLeaseBreak(int, siginfo_t*, void*)
 {
     const int saved = errno;
-    if (info)
-        ::fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+    for (const std::atomic<int>& slot : leasedFds) {
+        const int fd = slot.load() - 1;
+        if (fd >= 0 && ::fcntl(fd, F_GETLEASE) == F_UNLCK)
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
     errno = saved;
 }
 
-// The lease-break signal ends a process by default: leases are taken only once it is handled. A handler some other
-// part of the process set for it is left alone, and no lease is taken then.
+// Breaks come as a real-time signal, queued once per break.
+int leaseSignal()
+{
+    return SIGRTMIN + 7;
+}
+
+// Takes the signal for the lease breaks where it has its default action (which ends the process); a handler some
+// other part of the process set for it is left alone.
+bool takeSignal(int signal)
+{
+    struct sigaction old { };
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+        return false;
+    struct sigaction sa { };
+    sa.sa_sigaction = onLeaseBreak;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    return ::sigaction(signal, &sa, nullptr) == 0;
+}
+
+// Leases are taken only once their signal is ours. Where its queue is full the system sends a plain SIGIO instead:
+// that too must not end the process, so it is taken as well unless something else already handles or ignores it.
 bool leaseSignalReady()
 {
     static const bool ready = [] {
-        struct sigaction old { };
-        if (::sigaction(SIGIO, nullptr, &old) != 0)
+        if (!takeSignal(leaseSignal()))
             return false;
-        const bool own = (old.sa_flags & SA_SIGINFO) ? old.sa_sigaction != nullptr
-                                                     : old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN;
-        if (own)
-            return false;
-        struct sigaction sa { };
-        sa.sa_sigaction = onLeaseBreak;
-        sa.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        return ::sigaction(SIGIO, &sa, nullptr) == 0;
+        struct sigaction io { };
+        return ::sigaction(SIGIO, nullptr, &io) == 0 && (io.sa_handler != SIG_DFL || takeSignal(SIGIO));
     }();
     return ready;
 }
 
 enum class Lease { Held, Busy, None };
 
-// Whether a lease refused says that the file is open for writing. An SMB client refuses every lease it holds no
-// read cache for, whoever writes.
-bool leasesTell(int fd)
-{
-    struct statfs fs { };
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    return type != 0xFF534D42ul && type != 0xFE534D42ul && type != 0x517Bul;
-}
-
 // A read lease cannot be had while any process has the file open for writing.
 Lease takeLease(int fd)
 {
-    if (!leasesAllowed || !leaseSignalReady() || !leasesTell(fd))
+    struct statfs fs { };
+    if (!leasesAllowed || !leaseSignalReady() || ::fstatfs(fd, &fs) != 0
+        || !FileReplacer::leasesLocal(static_cast<unsigned long>(fs.f_type)) || !registerLeased(fd))
         return Lease::None;
-    if (::fcntl(fd, F_SETSIG, SIGIO) != 0)
-        return Lease::None;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+    if (::fcntl(fd, F_SETSIG, leaseSignal()) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
         return Lease::Held;
-    return errno == EAGAIN ? Lease::Busy : Lease::None;
+    const int err = errno;
+    unregisterLeased(fd);
+    return err == EAGAIN ? Lease::Busy : Lease::None;
 }
 
 qint64 nowNs()
@@ -218,46 +252,64 @@ FileReplacer::Snapshot fromStat(const struct stat& st)
     return s;
 }
 
-// Every extended attribute of the file read (the access control list is one: system.posix_acl_access) onto fd.
-bool copyAttributes(int src, int fd, int& err)
+const char kAccessList[] = "system.posix_acl_access";
+
+// The names of the file's extended attributes; none where the file system keeps none.
+bool attributeNames(int fd, std::vector<std::string>& out, int& err)
 {
-    ssize_t size = ::flistxattr(src, nullptr, 0);
-    if (size < 0) {
-        err = errno;
-        return errno == ENOTSUP;
-    }
-    std::vector<char> names(size_t(size) + 1);
-    size = ::flistxattr(src, names.data(), names.size());
-    if (size < 0) {
-        err = errno;
-        return false;
-    }
-    for (ssize_t at = 0; at < size; at += ssize_t(strlen(names.data() + at)) + 1) {
-        const char* name = names.data() + at;
-        if (!*name)
-            continue;
-        const ssize_t valueSize = ::fgetxattr(src, name, nullptr, 0);
-        std::vector<char> value(size_t(qMax<ssize_t>(valueSize, 0)) + 1);
-        const ssize_t got = valueSize < 0 ? -1 : ::fgetxattr(src, name, value.data(), value.size());
-        if (got < 0) {
+    out.clear();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t need = ::flistxattr(fd, nullptr, 0);
+        if (need < 0) {
+            err = errno;
+            return errno == ENOTSUP;
+        }
+        std::vector<char> names(size_t(need) + 1, '\0');
+        const ssize_t size = need == 0 ? 0 : ::flistxattr(fd, names.data(), size_t(need));
+        if (size < 0 && errno == ERANGE)
+            continue; // grew meanwhile
+        if (size < 0) {
             err = errno;
             return false;
         }
-        if (::fsetxattr(fd, name, value.data(), size_t(got), 0) == 0)
-            continue;
+        for (ssize_t at = 0; at < size; at += ssize_t(strlen(names.data() + at)) + 1) {
+            if (names[size_t(at)])
+                out.emplace_back(names.data() + at);
+        }
+        return true;
+    }
+    err = ERANGE;
+    return false;
+}
+
+bool attributeValue(int fd, const std::string& name, std::vector<char>& value, int& err)
+{
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    value.assign(size_t(qMax<ssize_t>(size, 0)) + 1, '\0');
+    const ssize_t got = size < 0 ? -1 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0) {
         err = errno;
-        // A security label the system gave the new file itself may already be the same.
-        std::vector<char> own(size_t(got) + 1);
-        if (strncmp(name, "security.", 9) == 0 && ::fgetxattr(fd, name, own.data(), own.size()) == got
-            && memcmp(own.data(), value.data(), size_t(got)) == 0)
-            continue;
         return false;
     }
+    value.resize(size_t(got));
     return true;
 }
 
-// Owner and group first (a change of owner clears set-id bits), then the attributes, the mode, the times as they
-// were before the file was read.
+bool setAttribute(int fd, const std::string& name, const std::vector<char>& value, int& err)
+{
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0)
+        return true;
+    err = errno;
+    // A security label the system gave the new file itself may already be the same.
+    std::vector<char> own;
+    int ignored = 0;
+    return name.compare(0, 9, "security.") == 0 && attributeValue(fd, name, own, ignored) && own == value;
+}
+
+// Owner and group first (a change of owner clears set-id bits); then the extended attributes exactly as the file read
+// has them: what the new file was given besides (a folder's default access list) goes, the system's own security
+// labels aside; the mode; the access list after it (a mode change rewrites the list's mask), and the mode once more
+// where the list moved it; the times as they were before the file was read.
 bool keepFacts(int src, const FileReplacer::Snapshot& facts, int fd, int& err)
 {
     struct stat own { };
@@ -266,28 +318,66 @@ bool keepFacts(int src, const FileReplacer::Snapshot& facts, int fd, int& err)
         err = errno;
         return false;
     }
-    if (!copyAttributes(src, fd, err))
+    std::vector<std::string> kept, given;
+    if (!attributeNames(src, kept, err) || !attributeNames(fd, given, err))
         return false;
+    for (const std::string& name : given) {
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() && name.compare(0, 9, "security.") != 0
+            && ::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
+            err = errno;
+            return false;
+        }
+    }
+    std::vector<char> value, accessList;
+    bool hasAccessList = false;
+    for (const std::string& name : kept) {
+        if (!attributeValue(src, name, value, err))
+            return false;
+        if (name == kAccessList) {
+            hasAccessList = true;
+            accessList = value;
+        } else if (!setAttribute(fd, name, value, err)) {
+            return false;
+        }
+    }
+    if (::fchmod(fd, facts.mode) != 0) {
+        err = errno;
+        return false;
+    }
+    if (hasAccessList && !setAttribute(fd, kAccessList, accessList, err))
+        return false;
+    if (::fstat(fd, &own) != 0 || ((own.st_mode & 07777) != facts.mode && ::fchmod(fd, facts.mode) != 0)) {
+        err = errno;
+        return false;
+    }
     struct timespec times[2] {};
     times[0].tv_sec = time_t(facts.accessedSec);
     times[0].tv_nsec = facts.accessedNsec;
     times[1].tv_sec = time_t(facts.modifiedSec);
     times[1].tv_nsec = facts.modifiedNsec;
-    if (::fchmod(fd, facts.mode) != 0 || ::futimens(fd, times) != 0) {
+    if (::futimens(fd, times) != 0) {
         err = errno;
         return false;
     }
     return true;
 }
 
-// Gives the unnamed file a temporary name in the folder; false when the file system or /proc cannot.
+bool procAvailable()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// Gives the unnamed file a temporary name in the folder; false when the file system or /proc cannot, errno telling
+// why: the first call's (the descriptor itself, which needs a privilege, answers only where /proc is missing).
 bool linkUnnamed(TempHandle& temp, const QByteArray& fileName)
 {
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(temp.fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray candidate = FileReplacer::temporaryName(fileName, randomPart());
-        if (::linkat(AT_FDCWD, proc.constData(), temp.dir, candidate.constData(), AT_SYMLINK_FOLLOW) == 0
-            || ::linkat(temp.fd, "", temp.dir, candidate.constData(), AT_EMPTY_PATH) == 0) {
+        if ((procAvailable() ? ::linkat(AT_FDCWD, proc.constData(), temp.dir, candidate.constData(), AT_SYMLINK_FOLLOW)
+                             : ::linkat(temp.fd, "", temp.dir, candidate.constData(), AT_EMPTY_PATH))
+            == 0) {
             temp.name = candidate;
             return true;
         }
@@ -321,12 +411,6 @@ bool firstVisit(int dir, const QString& file)
 }
 
 int removeStaleAt(int folder);
-
-bool procAvailable()
-{
-    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-    return available;
-}
 
 } // namespace
 
@@ -388,20 +472,49 @@ FileReplacer::Snapshot FileReplacer::snapshot() const
     return fromStat(st);
 }
 
-bool FileReplacer::mayWrite() const
+FileReplacer::Result FileReplacer::writable(QString* why) const
 {
     struct stat st { };
-    if (m_dir < 0 || ::fstatat(m_dir, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (m_dir < 0 || ::fstatat(m_dir, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (why)
+            *why = reasonText(Missing);
+        return Missing;
+    }
+    if (::faccessat(m_dir, m_name.constData(), W_OK, AT_EACCESS) == 0)
+        return Ok;
+    // A read-only disk says so, whoever writes.
+    const int err = errno;
+    const Result result = err == EROFS ? CannotWrite : st.st_uid == ::geteuid() ? Ok : NotAllowed;
+    if (why && result != Ok)
+        *why = reasonText(result, err == EROFS ? EROFS : EACCES);
+    return result;
+}
+
+bool FileReplacer::leasesLocal(unsigned long fileSystemType)
+{
+    switch (fileSystemType) {
+    case 0xFF534D42ul: // SMB: a lease is refused while the client holds no read cache, whoever writes
+    case 0xFE534D42ul:
+    case 0x517Bul:
+    case 0x6969ul: // NFS: refused while the client holds no delegation
+    case 0x00C36400ul: // Ceph, 9P, AFS: a lease would answer for this machine's programs only
+    case 0x01021997ul:
+    case 0x6B414653ul:
+    case 0x5346414Ful:
         return false;
-    return ::faccessat(m_dir, m_name.constData(), W_OK, AT_EACCESS) == 0 || st.st_uid == ::geteuid();
+    default:
+        return true;
+    }
 }
 
 void FileReplacer::release()
 {
     if (m_file < 0)
         return;
-    if (m_leased)
+    if (m_leased) {
         ::fcntl(m_file, F_SETLEASE, F_UNLCK);
+        unregisterLeased(m_file);
+    }
     ::close(m_file);
     m_file = -1;
     m_leased = false;
@@ -537,8 +650,12 @@ FileReplacer::Result FileReplacer::replace(const QByteArray& content, const Snap
     if (!fromStat(now).sameAs(m_read))
         return fail(Changed, 0, why);
     // Writing the file itself would be refused: so is replacing it, even where the folder would let us.
-    if (!mayWrite())
-        return fail(NotAllowed, EACCES, why);
+    const Result allowed = writable();
+    if (allowed != Ok)
+        return fail(allowed, allowed == CannotWrite ? EROFS : EACCES, why);
+    // Another name of the file would keep the old content.
+    if (::fstat(m_file, &now) != 0 || now.st_nlink > 1)
+        return fail(Linked, 0, why);
     if (firstVisit(m_dir, m_target))
         removeStaleAt(m_dir);
 
@@ -582,7 +699,8 @@ FileReplacer::Result FileReplacer::replace(const QByteArray& content, const Snap
     if (!fromStat(now).sameAs(m_read))
         return fail(Changed, 0, why);
     struct stat read { };
-    ::fstat(m_file, &read);
+    if (::fstat(m_file, &read) != 0 || read.st_nlink > 1)
+        return fail(Linked, 0, why);
     if (::renameat2(m_dir, temp.name.constData(), m_dir, m_name.constData(), RENAME_EXCHANGE) != 0) {
         if (errno == ENOENT)
             return fail(Renamed, errno, why);
@@ -599,16 +717,17 @@ FileReplacer::Result FileReplacer::replace(const QByteArray& content, const Snap
         release();
         return Replaced;
     }
-    // The swap moves the change time of both; the file itself tells the one that was read.
+    // The swap moves the change time of both; the file itself tells the one that was read, with no name but the
+    // temporary's now.
     struct stat out { };
     if (::fstatat(m_dir, temp.name.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(out, read)
-        && FileStamp::fromStat(out).sameContent(m_read.stamp) && leaseHeld()) {
+        && FileStamp::fromStat(out).sameContent(m_read.stamp) && out.st_nlink == 1 && leaseHeld()) {
         ::unlinkat(m_dir, temp.name.constData(), 0);
         temp.name.clear();
         release();
         return Replaced;
     }
-    const Result lost = sameInode(out, read) && !leaseHeld() ? Busy : Changed;
+    const Result lost = !sameInode(out, read) ? Changed : !leaseHeld() ? Busy : out.st_nlink > 1 ? Linked : Changed;
     struct stat ours { };
     ::fstat(temp.fd, &ours);
     if (::renameat2(m_dir, temp.name.constData(), m_dir, m_name.constData(), RENAME_EXCHANGE) == 0) {
@@ -694,6 +813,8 @@ QString FileReplacer::reasonText(Result result, int err)
         return QStringLiteral("照片正被其他程序写入");
     case Renamed:
         return QStringLiteral("照片在写入时被改名或移走");
+    case Linked:
+        return QStringLiteral("照片有多个名称（硬链接），未写入文件");
     }
     return QStringLiteral("写入出错");
 }
@@ -709,14 +830,14 @@ int removeStaleAt(int folder)
             ::close(listed);
         return 0;
     }
-    QSet<QByteArray> names;
     QList<QByteArray> candidates;
     while (const struct dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        names.insert(name);
         QByteArray base;
         quint32 hash = 0;
-        if (parseTemporary(name, base, hash))
+        // Ours whether or not the file it was made for is still beside it: a whole name carries its own hash (one
+        // cut to the limit cannot be checked).
+        if (parseTemporary(name, base, hash) && (nameHash(base) == hash || base.size() + 3 >= kMaxBase))
             candidates.append(name);
     }
     const int dfd = ::dirfd(dir);
@@ -724,25 +845,6 @@ int removeStaleAt(int folder)
     ::clock_gettime(CLOCK_REALTIME, &now);
     int removed = 0;
     for (const QByteArray& name : candidates) {
-        QByteArray base;
-        quint32 hash = 0;
-        parseTemporary(name, base, hash);
-        // The file it was made for is beside it: by its whole name, or the one a cut name starts.
-        QByteArray photo;
-        if (names.contains(base) && nameHash(base) == hash) {
-            photo = base;
-        } else {
-            for (const QByteArray& other : names) {
-                if (other.size() > base.size() && other.startsWith(base) && other != name && nameHash(other) == hash
-                    && baseOf(other) == base) {
-                    photo = other;
-                    break;
-                }
-            }
-        }
-        struct stat photoSt { };
-        if (photo.isEmpty() || ::fstatat(dfd, photo.constData(), &photoSt, 0) != 0 || !S_ISREG(photoSt.st_mode))
-            continue;
         const int fd = ::openat(dfd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;

@@ -11,21 +11,25 @@
 #include <functional>
 
 // Replaces a file's content without ever touching the file in place: the new content goes into a file beside it
-// that takes the old one's owner, group, mode, extended attributes (access control list included) and times, and
-// is put in its place only once complete, and only while the file is still the one that was read: a save by another
-// program in between is never undone, and a file another program holds open for writing is not replaced.
+// that takes the old one's owner, group, mode, times and exactly its extended attributes (access control list
+// included: one the new file inherited from the folder goes), and is put in its place only once complete, and only
+// while the file is still the one that was read: a save by another program in between is never undone, and a file
+// another program holds open for writing is not replaced. A file with more than one name (hard links) is refused:
+// the other names would keep the old content.
 //
 // The folder is held open from the start, and every step names the file relative to it: a rename of the folder, or
 // of any folder above, changes nothing for the write, which lands in the folder wherever it is by then. A rename of
 // the file itself fails the write (Renamed) and never brings the old name back.
 //
 // The file read is held open under a read lease until the swap: the lease cannot be taken while any process has the
-// file open for writing, and is broken when one opens it so: either makes the write fail (Busy). Where no lease can
-// be had (another user's file, a network file system), a file whose status changed within the last settleMs (or at
-// a time ahead of this machine's clock) is watched until it has stood still that long.
+// file open for writing, and is broken when one opens it so: either makes the write fail (Busy), and a break lets the
+// lease go at once, so that the other program is not held up. Where no lease can be had (another user's file, a
+// network file system), a file whose status changed within the last settleMs (or at a time ahead of this machine's
+// clock) is watched until it has stood still that long.
 //
-// The new file has no name until it is complete (O_TMPFILE); where the file system cannot do that, it is a hidden
-// temporary that a later replace in that folder removes if a killed writer left it behind.
+// The new file has no name until it is complete (O_TMPFILE); named then (or, where the file system cannot do that,
+// from the start), it is a hidden temporary that a later replace in that folder removes if a killed writer left it
+// behind, even once the file it was made for is renamed or gone.
 class VORNKIT_EXPORT FileReplacer {
 public:
     enum Result {
@@ -40,6 +44,7 @@ public:
         CannotRead = -7, // could not be read whole (unreadable, or larger than asked for)
         Busy = -8, // another program has it open for writing: left as it is
         Renamed = -9, // the file left its name while it was written (renamed, moved or deleted): nothing written
+        Linked = -10, // the file has more than one name (hard links): left as it is under every name
     };
 
     // A file as it was read: which file (device, inode) and what it held (size, modified and change times), with
@@ -73,7 +78,8 @@ public:
     // The file under its name now; invalid when it is not a regular file there.
     Snapshot snapshot() const;
     // Whether the user may write the file: write access, or owning it (so that a read-only mark could be lifted).
-    bool mayWrite() const;
+    // Ok, NotAllowed, CannotWrite (a read-only disk, whoever writes) or Missing; why: what it says to a user.
+    Result writable(QString* why = nullptr) const;
 
     // Reads the regular file of at most maxBytes whole, without moving its access time where the user owns it, and
     // keeps it open (under its lease) for replace(). The snapshot is taken before the read; a file that changed while
@@ -85,8 +91,8 @@ public:
     // Lets go of the file read (and its lease) without replacing it.
     void release();
 
-    // Removes what killed replaces left in the folder: files with a temporary's name beside the file they were
-    // made for, of this user, with no other name, that nobody holds and none just made. Returns how many.
+    // Removes what killed replaces left in the folder: files with a temporary's name (wherever the file they were
+    // made for is now), of this user, with no other name, that nobody holds and none just made. Returns how many.
     // A replace does this once per folder and process.
     static int removeStale(const QString& folder);
     // Whether a file name is one of this program's temporaries.
@@ -95,6 +101,11 @@ public:
     static QByteArray temporaryName(const QByteArray& fileName, const QByteArray& random);
     // What a failed result says to a user, in the window's language; err: the system's error number, when known.
     static QString reasonText(Result result, int err = 0);
+    // Whether leases on a file system of this type (statfs's f_type) answer for every program that may write its
+    // files. Not on network file systems: their clients refuse a lease they hold no delegation or cache for, whoever
+    // writes (SMB, NFS), or would grant one that sees this machine's programs only. There the settle rule alone
+    // guards against another program's write.
+    static bool leasesLocal(unsigned long fileSystemType);
 
     // Temporaries younger than this are never taken for stale.
     static constexpr int staleAfterMs = 1000;
