@@ -767,24 +767,22 @@ int FileReplacer::removeStale(const QString& folder)
 
 QString FileReplacer::reasonText(Result result, int err)
 {
+    // The photo's own words where the error is about the photo, else the system's in the window's language.
     const auto bySystem = [err](const QString& otherwise) {
         switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-            return QStringLiteral("磁盘空间不足");
         case EROFS:
             return QStringLiteral("照片所在的磁盘只能读取");
         case EACCES:
         case EPERM:
             return QStringLiteral("照片所在的文件夹不能写入");
-        case EFBIG:
-            return QStringLiteral("文件太大");
         case ENOENT:
             return QStringLiteral("照片在写入时被改名或移走");
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
         case EIO:
-            return QStringLiteral("读写磁盘出错");
         case ENAMETOOLONG:
-            return QStringLiteral("文件名太长");
+            return platform::errorText(err);
         default:
             return otherwise;
         }
