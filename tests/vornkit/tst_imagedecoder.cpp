@@ -45,6 +45,12 @@ int decodeAll(const QString& path)
     QFile file(path);
     out << "movie " << (file.open(QIODevice::ReadOnly) ? int(ImageDecoder::moviePlay(file)) : -1) << '\n';
     out << "loader " << describe(SvgLoader().load(path, 64, 64)) << '\n';
+    // Four threads' working memory, one after another, each kept: how far the resident memory rose, in MB.
+    const qint64 before = testutil::procStatusKb("VmRSS:");
+    ImageDecoder::GreyScratch scratches[4];
+    for (ImageDecoder::GreyScratch& scratch : scratches)
+        ImageDecoder::decodeFileGreyAveraged(path, QSize(32, 32), QSize(8, 8), &scratch);
+    out << "kept " << (testutil::procStatusKb("VmRSS:") - before) / 1024 << '\n';
     return 0;
 }
 
@@ -236,6 +242,14 @@ void TestImageDecoder::budgetCountsEveryCopy()
         const QString hashed = decodedInChild(path, { "VORN_DECODE_BUDGET_MB=16" }).value("grey");
         QCOMPARE(hashed, format == QImage::Format_RGB32 ? QString("32x32 #a0a0a0") : QString("none large"));
     }
+    // What threads keep from decode to decode counts within the budget: four that decoded a colour PNG of 25 MB
+    // under a budget of 32 MB keep no more than that between them.
+    QImage colour(2500, 2500, QImage::Format_RGB32);
+    colour.fill(Qt::gray);
+    QVERIFY(colour.save(dir.file("kept.png")));
+    const QMap<QString, QString> kept = decodedInChild(dir.file("kept.png"), { "VORN_DECODE_BUDGET_MB=32" });
+    QCOMPARE(kept.value("grey"), QString("32x32 #a0a0a0"));
+    QVERIFY2(kept.value("kept").toInt() <= 40, qPrintable(kept.value("kept")));
 }
 
 void TestImageDecoder::reduceAveragesFinePatterns()

@@ -112,12 +112,12 @@ void acquireUnits(int units)
 
 // Holds budget for the life of a decode and its intermediate images; more than the whole budget waits for all of
 // it. One hold a thread at a time, taken at once, so that holders never wait on each other. With a scratch, the
-// memory it keeps is counted in: first it lets go of what this decode does not use (keep), and its budget goes into
-// the hold; after, it keeps the budget for what it still holds.
+// memory it keeps is counted in: what this decode reuses among its own bytes, the rest (unused tells how much) on top
+// of them; its budget goes into the hold, and after it keeps the budget for what it still holds.
 class BudgetHold {
 public:
     explicit BudgetHold(qint64 bytes, ImageDecoder::GreyScratch* scratch = nullptr,
-        const std::function<void(ImageDecoder::GreyScratch&)>& keep = {})
+        const std::function<qint64(const ImageDecoder::GreyScratch&)>& unused = {})
         : m_units(unitsFor(bytes))
         , m_scratch(scratch)
     {
@@ -128,20 +128,18 @@ public:
                 shelf().idle.remove(scratch);
                 kept = std::exchange(scratch->keptUnits, 0);
             }
-            if (keep)
-                keep(*scratch);
-            const int still = qMin(kept, unitsFor(keptBytes(*scratch)));
-            budget().release(kept - still);
-            // What it keeps is taken into the decode, which counts it among its own.
-            if (still >= m_units) {
-                m_units = still;
+            const int needed = unitsFor(bytes + (unused ? unused(*scratch) : 0));
+            if (kept >= needed) {
+                m_units = kept;
                 return;
             }
-            if (still > 0 && budget().tryAcquire(m_units - still))
+            if (kept > 0 && budget().tryAcquire(needed - kept)) {
+                m_units = needed;
                 return;
+            }
             // Waiting while holding could keep every decode waiting on the others: the memory goes first.
             dropKept(*scratch);
-            budget().release(still);
+            budget().release(kept);
         }
         acquireUnits(m_units);
     }
@@ -240,8 +238,8 @@ void readMng(QIODevice& device, Header& h)
             h.stored = declaredSize(be32(head, 8), be32(head, 12));
         } else if (type == "IHDR" || type == "JHDR" || type == "BASI") {
             // Beyond the pixel limit, one more pixel tells as much.
-            const qint64 pixels = head.size() < 16 ? 0 : qint64(be32(head, 8)) * be32(head, 12);
-            objects[next] = qMax(objects.value(next), qMin(pixels, pixelLimit() + 1));
+            const quint64 pixels = head.size() < 16 ? 0 : quint64(be32(head, 8)) * be32(head, 12);
+            objects[next] = qMax(objects.value(next), qint64(qMin<quint64>(pixels, pixelLimit() + 1)));
             next = 0;
         } else if (type == "DEFI") {
             next = head.size() < 10 ? 0 : quint32(quint8(head[8])) << 8 | quint8(head[9]);
@@ -262,7 +260,7 @@ void readMng(QIODevice& device, Header& h)
 }
 
 // An ICO or CUR: its reader tells the size its directory gives the first icon, while an icon stored as a PNG decodes
-// at the size the PNG declares.
+// at the size the PNG declares, and at its depth.
 void readIco(QIODevice& device, Header& h)
 {
     if (!device.seek(0))
@@ -271,8 +269,11 @@ void readIco(QIODevice& device, Header& h)
     if (directory.size() < 22 || le32(directory, 18) >= device.size() || !device.seek(le32(directory, 18)))
         return;
     const QByteArray head = device.read(24);
-    if (head.startsWith(QByteArray(kPngSignature, 8)))
-        h.stored = pngSize(head);
+    if (!head.startsWith(QByteArray(kPngSignature, 8)))
+        return;
+    h.stored = pngSize(head);
+    // Its reader tells 32 bits a pixel; a 16-bit PNG decodes at 64.
+    h.readerBytes = qMin(area(h.stored), pixelLimit() + 1) * 4;
 }
 
 bool readsJpeg2000()
@@ -295,7 +296,9 @@ void readIcns(QIODevice& device, Header& h)
         const QByteArray data = head.mid(8);
         qint64 pixels = 0;
         if (data.startsWith(QByteArray(kPngSignature, 8))) {
-            pixels = data.size() < 24 ? 0 : qMin(qint64(be32(data, 16)) * be32(data, 20), pixelLimit() + 1);
+            pixels = data.size() < 24
+                ? 0
+                : qint64(qMin<quint64>(quint64(be32(data, 16)) * be32(data, 20), pixelLimit() + 1));
         } else if (data.startsWith(QByteArray("\0\0\0\x0cjP  ", 8)) || data.startsWith("\xFF\x4F\xFF\x51")) {
             if (readsJpeg2000()) {
                 h.refused = "a JPEG 2000 icon";
@@ -338,6 +341,8 @@ Header readRasterHeader(QImageReader& reader, QIODevice& device)
     }
     if (!h.refused && !h.format.isEmpty() && !h.stored.isValid() && h.bound <= 0)
         h.refused = "its reader cannot tell its size before decoding";
+    if (!h.refused && h.stored.isValid() && h.stored.isEmpty())
+        h.refused = "it declares no pixels";
     device.seek(pos);
     return h;
 }
@@ -775,7 +780,7 @@ ImageDecoder::Result ImageDecoder::decodeFileGreyAveraged(
             + AreaReducer::workBytes(stored, storedSize)
             + (turn == QImageIOHandler::TransformationNone ? 0 : area(size));
         if (cost <= budgetBytes() && file.seek(0)) {
-            BudgetHold hold(cost, scratch, [](GreyScratch& s) { s.colour = QImage(); });
+            BudgetHold hold(cost, scratch, [](const GreyScratch& s) { return s.colour.sizeInBytes(); });
             AreaReducer reducer(stored, storedSize, scratch ? &scratch->averaged : nullptr);
             QImage averaged = reduceJpeg(file, stored, reducer, scratch ? &scratch->coefficients : nullptr);
             if (!averaged.isNull()) {
@@ -1094,12 +1099,10 @@ ImageDecoder::Result ImageDecoder::decodeDeviceGrey(
         }
     }
 
-    // A colour buffer of another size or format would be replaced, and be held beside the new one meanwhile.
-    const QSize decodedStored = decoded;
-    BudgetHold hold(cost + averagingBytes(decoded, decodedFormat, size), scratch, [&](GreyScratch& s) {
-        s.coefficients.release();
-        if (s.colour.size() != decodedStored || s.colour.format() != decodedFormat)
-            s.colour = QImage();
+    // A colour buffer of another size or format is replaced, and held beside the new one meanwhile.
+    BudgetHold hold(cost + averagingBytes(decoded, decodedFormat, size), scratch, [&](const GreyScratch& s) {
+        const bool reused = s.colour.size() == decoded && s.colour.format() == decodedFormat;
+        return qint64(s.coefficients.bytes()) + (reused ? 0 : s.colour.sizeInBytes());
     });
     QImage own;
     QImage& image = scratch ? scratch->colour : own;

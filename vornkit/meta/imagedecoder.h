@@ -71,8 +71,8 @@ public:
     // transparent pixel white), brought to exactly size by AreaReducer, for comparing pictures: equal pixels come out
     // equal whatever the format and orientation. A JPEG is read in strips straight into the averages, without a whole
     // copy of it. One too large to decode whole within the budget comes reduced by its own reader while it decodes
-    // (a JPEG in eighths), to the least size no smaller than least on either side, when its reader can and that fits;
-    // else nothing is decoded (tooLarge).
+    // (a JPEG in eighths, a PNG of 8-bit colour), to the least size no smaller than least on either side, when that
+    // fits; else nothing is decoded (tooLarge): other readers decode whole before they scale.
     static Result decodeFileGreyAveraged(
         const QString& path, const QSize& size, const QSize& least, GreyScratch* scratch = nullptr);
     // A decoded picture the same way (as it is: no turning).
@@ -87,7 +87,7 @@ public:
     static qint64 budgetBytes();
     // What decoding the bitmap on the device whole takes at its peak, known before any pixel is decoded: its pixels
     // as its reader gives them, their 32-bit copy and what its reader keeps beside them. -1 for a picture whose size
-    // is not known so, or beyond the pixel limit, and for an SVG. The device is left where it was.
+    // is not known so, or beyond the pixel limit, and for an SVG.
     static qint64 decodeBytes(QIODevice& device);
 
     // The size fitted into the box keeping its aspect, never enlarged; empty for an empty box.
