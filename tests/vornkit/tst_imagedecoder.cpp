@@ -247,7 +247,10 @@ void TestImageDecoder::budgetCountsEveryCopy()
     QImage colour(2500, 2500, QImage::Format_RGB32);
     colour.fill(Qt::gray);
     QVERIFY(colour.save(dir.file("kept.png")));
-    const QMap<QString, QString> kept = decodedInChild(dir.file("kept.png"), { "VORN_DECODE_BUDGET_MB=32" });
+    // (A sanitizer's quarantine would hold the memory given back.)
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    const QMap<QString, QString> kept = decodedInChild(dir.file("kept.png"),
+        { "VORN_DECODE_BUDGET_MB=32", "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "quarantine_size_mb=0" });
     QCOMPARE(kept.value("grey"), QString("32x32 #a0a0a0"));
     QVERIFY2(kept.value("kept").toInt() <= 40, qPrintable(kept.value("kept")));
 }
