@@ -533,7 +533,7 @@ void TagSyncTask::buildFile(Worker& worker, const QString& path, int width, int 
     if (!platform::readRegularFile(file, ImageDecoder::kMaxFileBytes, bytes))
         return;
     const QSize box(qMax(width, TagSyncCfg::MinThumbSide), qMax(height, TagSyncCfg::MinThumbSide));
-    const ImageDecoder::Result decoded = ImageDecoder::decodeData(bytes, { box, kHintBox });
+    const ImageDecoder::Result decoded = ImageDecoder::decodeData(bytes, { box, kHintBox }, file);
     if (decoded.image.isNull() || decoded.fullSize.isEmpty())
         return;
     Built built;

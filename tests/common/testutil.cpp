@@ -439,6 +439,90 @@ QByteArray pngDeclaring(quint32 w, quint32 h, int bitDepth, int colorType)
     return png;
 }
 
+namespace {
+
+QByteArray be32Bytes(quint32 v)
+{
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+}
+
+// A PNG-style chunk: length, type, data and the CRC of type and data.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return be32Bytes(quint32(data.size())) + body + be32Bytes(crc32Of(body.constData(), body.size()));
+}
+
+} // namespace
+
+QByteArray mngDeclaring(quint32 w, quint32 h, const QSize& image)
+{
+    QByteArray mhdr;
+    for (const quint32 v : { w, h, 0u, 0u, 0u, 0u, 0u })
+        mhdr += be32Bytes(v);
+    // One grey 8-bit image, a mid grey.
+    const QByteArray ihdr = be32Bytes(quint32(image.width())) + be32Bytes(quint32(image.height()))
+        + QByteArray("\x08\x00\x00\x00\x00", 5);
+    QByteArray rows;
+    for (int y = 0; y < image.height(); ++y)
+        rows += '\0' + QByteArray(image.width(), '\x80');
+    const QByteArray zlib = qCompress(rows, 9).mid(4); // a zlib stream, less Qt's length before it
+    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", mhdr) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib)
+        + pngChunk("IEND", {}) + pngChunk("MEND", {});
+}
+
+QByteArray gzipped(const QByteArray& data)
+{
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    // Qt's length, the zlib header and its checksum around the deflated stream.
+    const QByteArray deflated = qCompress(data, 9).mid(6).chopped(4);
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + deflated
+        + le32(crc32Of(data.constData(), data.size())) + le32(quint32(data.size()));
+}
+
+QByteArray svgNaming(const QString& href, int side)
+{
+    return QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                          "width='%1' height='%1'><rect width='%1' height='%1' fill='#0000ff'/>"
+                          "<image x='0' y='0' width='%1' height='%1' xlink:href='%2'/></svg>")
+        .arg(side)
+        .arg(href.toHtmlEscaped())
+        .toUtf8();
+}
+
+QByteArray iconsHolding(const char* format, const QList<QByteArray>& pngs)
+{
+    QByteArray out;
+    if (qstrcmp(format, "ico") == 0) {
+        auto le = [](quint32 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b += char((v >> (8 * i)) & 0xFF);
+            return b;
+        };
+        out = le(0, 2) + le(1, 2) + le(quint32(pngs.size()), 2);
+        quint32 at = quint32(6 + 16 * pngs.size());
+        for (const QByteArray& png : pngs) {
+            out += QByteArray("\x10\x10\x00\x00", 4) + le(1, 2) + le(32, 2) + le(quint32(png.size()), 4) + le(at, 4);
+            at += quint32(png.size());
+        }
+        for (const QByteArray& png : pngs)
+            out += png;
+        return out;
+    }
+    for (const QByteArray& png : pngs)
+        out += QByteArray("ic07") + be32Bytes(quint32(png.size() + 8)) + png;
+    return "icns" + be32Bytes(quint32(out.size() + 8)) + out;
+}
+
 QByteArray gifCanvas(int w, int h, int frames)
 {
     auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };

@@ -90,6 +90,14 @@ QImage lineImage(int w, int h);
 QPair<double, double> greyMeanAndSpread(const QImage& image, const QRect& rect);
 // A tiny PNG whose header declares w x h (bit depth and colour type as given); its pixel data do not follow.
 QByteArray pngDeclaring(quint32 w, quint32 h, int bitDepth = 8, int colorType = 2);
+// An MNG whose header declares a frame of w x h, holding one grey image of the given size.
+QByteArray mngDeclaring(quint32 w, quint32 h, const QSize& image = QSize(1, 1));
+// The bytes as a gzip file holds them.
+QByteArray gzipped(const QByteArray& data);
+// An SVG of side x side, blue, with an <image> over all of it that names href.
+QByteArray svgNaming(const QString& href, int side = 64);
+// An "ico" or "icns" file whose icons are the given PNGs (an ICO's directory says 16 x 16 for each).
+QByteArray iconsHolding(const char* format, const QList<QByteArray>& pngs);
 // A GIF of a w x h canvas with the given number of one-pixel frames, looping.
 QByteArray gifCanvas(int w, int h, int frames);
 bool writeBytes(const QString& path, const QByteArray& bytes);

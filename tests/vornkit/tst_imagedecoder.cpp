@@ -2,15 +2,82 @@
 #include "common/testutil.h"
 #include "meta/areareducer.h"
 #include "meta/imagedecoder.h"
+#include "meta/svgloader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTest>
+#include <QTextStream>
 
 #include <cmath>
 
 #include <sys/stat.h>
+
+namespace {
+
+QString describe(const QImage& image)
+{
+    if (image.isNull())
+        return QStringLiteral("none");
+    return QStringLiteral("%1x%2 %3")
+        .arg(image.width())
+        .arg(image.height())
+        .arg(image.pixelColor(image.width() / 2, image.height() / 2).name());
+}
+
+// The child's work: every way the kit decodes a file, a line each ("way what-came-out").
+int decodeAll(const QString& path)
+{
+    QTextStream out(stdout);
+    const auto say = [&out](const char* way, const ImageDecoder::Result& r) {
+        out << way << ' ' << describe(r.image) << (r.tooLarge ? " large" : "") << '\n';
+    };
+    QSize size;
+    out << "header " << (ImageDecoder::readHeader(path, size) ? "yes" : "no") << '\n';
+    say("file", ImageDecoder::decodeFile(path, { QSize(64, 64) }));
+    QByteArray bytes;
+    say("bytes", ImageDecoder::decodeFile(path, { QSize(64, 64) }, bytes));
+    say("data", ImageDecoder::decodeData(bytes, { QSize(64, 64) }));
+    say("fit", ImageDecoder::decodeFileToFit(path, QSize(64, 64)));
+    say("grey", ImageDecoder::decodeFileGreyAveraged(path, QSize(32, 32), QSize(8, 8)));
+    QFile file(path);
+    out << "movie " << (file.open(QIODevice::ReadOnly) ? int(ImageDecoder::moviePlay(file)) : -1) << '\n';
+    out << "loader " << describe(SvgLoader().load(path, 64, 64)) << '\n';
+    // Four threads' working memory, one after another, each kept: how far the resident memory rose, in MB.
+    const qint64 before = testutil::procStatusKb("VmRSS:");
+    ImageDecoder::GreyScratch scratches[4];
+    for (ImageDecoder::GreyScratch& scratch : scratches)
+        ImageDecoder::decodeFileGreyAveraged(path, QSize(32, 32), QSize(8, 8), &scratch);
+    out << "kept " << (testutil::procStatusKb("VmRSS:") - before) / 1024 << '\n';
+    return 0;
+}
+
+// What each way gave in a child process with the environment added; "hung" or "crashed" when it did not end on
+// its own within seconds.
+QMap<QString, QString> decodedInChild(const QString& path, const QStringList& environment = {})
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), { "--decode", path });
+    if (!child.waitForFinished(20000)) {
+        child.kill();
+        child.waitForFinished();
+        return { { "end", "hung" } };
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return { { "end", "crashed" } };
+    QMap<QString, QString> ways { { "end", "clean" } };
+    for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        ways.insert(line.section(' ', 0, 0), line.section(' ', 1));
+    return ways;
+}
+
+} // namespace
 
 class TestImageDecoder : public QObject {
     Q_OBJECT
@@ -73,6 +140,56 @@ void TestImageDecoder::svgAtShownSize()
 
     // Without a size there is nothing to fit: no image, no crash.
     QVERIFY(ImageDecoder::decodeData("<svg xmlns='http://www.w3.org/2000/svg'/>", { QSize(50, 50) }).image.isNull());
+
+    // Drawn from its own bytes only, every way the kit draws it (each file in a child process, which must end on its
+    // own): an <image> naming the drawing itself, a FIFO that nobody writes, the standard input, a picture beside it,
+    // or a style sheet naming the FIFO, is left out, also inside an svgz or in a drawing embedded in it; so is an
+    // embedded MNG that its plugin would crash on. They draw as the plain drawing does, while an embedded PNG still
+    // draws.
+    testutil::TempDir dir;
+    const QString pipe = dir.file("pipe");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(testutil::solidImage(64, 64, Qt::red).save(dir.file("outside.png")));
+    QByteArray green;
+    QBuffer greenOut(&green);
+    QVERIFY(greenOut.open(QIODevice::WriteOnly) && testutil::solidImage(8, 8, Qt::green).save(&greenOut, "PNG"));
+    const auto embedded = [](const char* type, const QByteArray& bytes) {
+        return QStringLiteral("data:%1;base64,%2").arg(QLatin1String(type), QString::fromLatin1(bytes.toBase64()));
+    };
+    const struct {
+        const char* name;
+        QByteArray svg;
+    } cases[] = {
+        { "self.svg", testutil::svgNaming(dir.file("self.svg")) },
+        { "pipe.svg", testutil::svgNaming(pipe) },
+        { "stdin.svg", testutil::svgNaming("/dev/stdin") },
+        { "outside.svg", testutil::svgNaming(dir.file("outside.png")) },
+        { "relative.svg", testutil::svgNaming("outside.png") },
+        { "sheet.svg",
+            "<?xml-stylesheet type=\"text/css\" href=\"" + pipe.toUtf8() + "\"?>" + testutil::svgNaming("") },
+        { "packed.svgz", testutil::gzipped(testutil::svgNaming(pipe)) },
+        { "nested.svg", testutil::svgNaming(embedded("image/svg+xml", testutil::svgNaming(pipe))) },
+        { "mng.svg", testutil::svgNaming(embedded("image/png", testutil::mngDeclaring(64, 704643120))) },
+        { "plain.svg", testutil::svgNaming("") },
+        { "embedded.svg", testutil::svgNaming(embedded("image/png", green)) },
+    };
+    QMap<QString, QMap<QString, QString>> drawn;
+    for (const auto& c : cases) {
+        QVERIFY(testutil::writeBytes(dir.file(c.name), c.svg));
+        drawn[c.name] = decodedInChild(dir.file(c.name));
+        QVERIFY2(drawn[c.name].value("end") == "clean", c.name);
+    }
+    const QMap<QString, QString> plain = drawn["plain.svg"];
+    QCOMPARE(plain.value("file"), QString("64x64 #0000ff"));
+    QCOMPARE(plain.value("loader"), QString("64x64 #0000ff"));
+    QVERIFY(plain.value("grey").startsWith("32x32 "));
+    QCOMPARE(plain.value("movie"), QString::number(ImageDecoder::MovieRefused));
+    for (const auto& c : cases) {
+        if (QByteArray(c.name) != "embedded.svg")
+            QVERIFY2(drawn[c.name] == plain, c.name);
+    }
+    for (const char* way : { "file", "bytes", "data", "fit", "loader" })
+        QCOMPARE(drawn["embedded.svg"].value(way), QString("64x64 #00ff00"));
 }
 
 void TestImageDecoder::budgetCountsEveryCopy()
@@ -114,6 +231,28 @@ void TestImageDecoder::budgetCountsEveryCopy()
     r = ImageDecoder::decodeFile(dir.file("huge.png"), {}, bytes);
     QVERIFY(r.tooLarge && r.fileRead && r.image.isNull());
     QCOMPARE(bytes, huge);
+
+    // Within a budget lowered to 16 MB, a grey PNG of 3000 x 3000 is not decoded reduced for the hash: its reader
+    // decodes grey (palette, 16-bit) pictures whole before it scales them. A colour one it truly reduces.
+    for (const QImage::Format format : { QImage::Format_Grayscale8, QImage::Format_RGB32 }) {
+        QImage picture(3000, 3000, format);
+        picture.fill(Qt::gray);
+        const QString path = dir.file(QString("budget %1.png").arg(int(format)));
+        QVERIFY(picture.save(path));
+        const QString hashed = decodedInChild(path, { "VORN_DECODE_BUDGET_MB=16" }).value("grey");
+        QCOMPARE(hashed, format == QImage::Format_RGB32 ? QString("32x32 #a0a0a0") : QString("none large"));
+    }
+    // What threads keep from decode to decode counts within the budget: four that decoded a colour PNG of 25 MB
+    // under a budget of 32 MB keep no more than that between them.
+    QImage colour(2500, 2500, QImage::Format_RGB32);
+    colour.fill(Qt::gray);
+    QVERIFY(colour.save(dir.file("kept.png")));
+    // (A sanitizer's quarantine would hold the memory given back.)
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    const QMap<QString, QString> kept = decodedInChild(dir.file("kept.png"),
+        { "VORN_DECODE_BUDGET_MB=32", "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "quarantine_size_mb=0" });
+    QCOMPARE(kept.value("grey"), QString("32x32 #a0a0a0"));
+    QVERIFY2(kept.value("kept").toInt() <= 40, qPrintable(kept.value("kept")));
 }
 
 void TestImageDecoder::reduceAveragesFinePatterns()
@@ -293,7 +432,45 @@ void TestImageDecoder::hostileFiles()
     QVERIFY(cut.image.isNull() || cut.image.size() == QSize(200, 100));
     const ImageDecoder::Result cutGrey = ImageDecoder::decodeFileGreyAveraged(dir.file("cut.jpg"), QSize(64, 64), {});
     QVERIFY(cutGrey.image.isNull() || cutGrey.image.size() == QSize(64, 64));
+
+    // An MNG whose header declares a frame of 64 x 704,643,120 (its plugin tells no size, and crashes decoding it),
+    // whatever its name, is known too large from that header, every way the kit decodes (in a child process); a
+    // sound one still decodes.
+    QVERIFY(testutil::writeBytes(dir.file("holiday.jpg"), testutil::mngDeclaring(64, 704643120)));
+    QVERIFY(testutil::writeBytes(dir.file("sound.mng"), testutil::mngDeclaring(64, 48, QSize(64, 48))));
+    const QMap<QString, QString> mng = decodedInChild(dir.file("holiday.jpg"));
+    QCOMPARE(mng.value("end"), QString("clean"));
+    for (const char* way : { "file", "bytes", "data", "fit", "grey" })
+        QCOMPARE(mng.value(way), QString("none large"));
+    QCOMPARE(mng.value("movie"), QString::number(ImageDecoder::MovieRefused));
+    const QMap<QString, QString> sound = decodedInChild(dir.file("sound.mng"));
+    QCOMPARE(sound.value("file"), QString("64x48 #808080"));
+    QCOMPARE(sound.value("movie"), QString::number(ImageDecoder::MovieUncached));
+
+    // An icon stored as a PNG decodes at the PNG's size, not the 16 x 16 its directory says; an ICNS, whose reader
+    // tells no size, within the largest of its icons. Small ones still show.
+    const QByteArray big = testutil::pngDeclaring(20000, 20000, 8, 0);
+    const ImageDecoder::Result ico
+        = ImageDecoder::decodeData(testutil::iconsHolding("ico", { big }), { QSize(64, 64) });
+    QVERIFY(ico.tooLarge);
+    QCOMPARE(ico.fullSize, QSize(20000, 20000));
+    QVERIFY(ImageDecoder::decodeData(testutil::iconsHolding("icns", { big })).tooLarge);
+    QByteArray small;
+    QBuffer smallOut(&small);
+    QVERIFY(smallOut.open(QIODevice::WriteOnly) && testutil::solidImage(32, 24, Qt::green).save(&smallOut, "PNG"));
+    for (const char* format : { "ico", "icns" }) {
+        const ImageDecoder::Result icon = ImageDecoder::decodeData(testutil::iconsHolding(format, { small }));
+        QCOMPARE(icon.image.size(), QSize(32, 24));
+        QCOMPARE(icon.fullSize, QSize(32, 24));
+    }
 }
 
-QTEST_GUILESS_MAIN(TestImageDecoder)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--decode") == 0)
+        return decodeAll(QFile::decodeName(argv[2]));
+    TestImageDecoder test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_imagedecoder.moc"

@@ -11,9 +11,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QTextStream>
 
 #include <unistd.h>
 
@@ -80,6 +82,33 @@ FindSettings exact()
 QString canon(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+// The child's work: a similar search over the folder; each group's file names a line, then how far the resident
+// memory rose above where it started.
+int similarInChild(const QString& folder)
+{
+    LikeFindCfg::instance(1);
+    FindSettings f;
+    f.FileSizeIsSame = false;
+    f.FullContentIsSame = false;
+    f.FindLittleDiff = true;
+    f.FindMediumDiff = true;
+    const qint64 base = procStatusKb("VmRSS:");
+    resetPeakMemory();
+    QTextStream out(stdout);
+    {
+        Search s;
+        for (QStringList group : s.run({ folder }, f)) {
+            for (QString& path : group)
+                path = QFileInfo(path).fileName();
+            group.sort();
+            out << group.join(' ') << '\n';
+        }
+    }
+    out << "rise " << (procStatusKb("VmHWM:") - base) / 1024 << '\n';
+    LikeFindCfg::release();
+    return 0;
 }
 
 } // namespace
@@ -386,8 +415,39 @@ private slots:
         QCOMPARE(pair.first().size(), 2);
         ImageInfo* band = s.root->children.first()->children.first()->children.first();
         QCOMPARE(band->label, QString("有细小差异"));
+
+        // Beside the pair: three grey PNGs whose reader decodes them whole before it scales them, too large for a
+        // budget of 64 MB, and an MNG named .jpg that declares a frame of 64 x 704,643,120 (its plugin crashes on
+        // it). In a child process, the search ends, groups the pair, and the resident memory rises less than the
+        // budget and a margin for the search itself.
+        for (int i = 0; i < 3; ++i) {
+            QImage grey(7000, 7000, QImage::Format_Grayscale8);
+            grey.fill(40 + 60 * i);
+            QVERIFY(grey.save(QString("%1/pair/grey %2.png").arg(d).arg(i)));
+        }
+        QVERIFY(writeBytes(d + "/pair/holiday.jpg", mngDeclaring(64, 704643120)));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VORN_DECODE_BUDGET_MB", "64");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), { "--similar", d + "/pair" });
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QString("orig.jpg small.jpg"));
+        QVERIFY2(lines.size() == 2 && lines.value(1).startsWith("rise "), qPrintable(lines.join('|')));
+        QVERIFY2(lines.value(1).mid(5).toInt() < 64 + 64, qPrintable(lines.value(1)));
     }
 };
 
-QTEST_MAIN(TestSearchEngine)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--similar") == 0) {
+        QCoreApplication app(argc, argv);
+        return similarInChild(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    TestSearchEngine test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_searchengine.moc"

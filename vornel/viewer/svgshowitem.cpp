@@ -1,6 +1,7 @@
 #include "viewer/svgshowitem.h"
 
 #include "meta/imagedecoder.h"
+#include "meta/svgcleaner.h"
 #include "sys/platform.h"
 
 #include <QSvgRenderer>
@@ -18,10 +19,10 @@ int SvgShowItem::load(const ItemInfoPtr& info)
     if (!info)
         return -1;
     filePath = absolutePath(info);
-    // Only a regular file is read; the drawing is rendered as vectors at the size shown.
+    // Only a regular file is read, and drawn from its own bytes only; rendered as vectors at the size shown.
     QByteArray data;
     platform::readRegularFile(filePath, ImageDecoder::kMaxSvgBytes, data);
-    const bool loaded = m_renderer->load(data);
+    const bool loaded = m_renderer->load(SvgCleaner::clean(data, ImageDecoder::budgetBytes()).svg);
     // The whole document; also refreshes the size, so a drawing that failed leaves an empty item.
     setElementId(QString());
     return loaded ? 0 : -1;

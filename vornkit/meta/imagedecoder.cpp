@@ -3,18 +3,26 @@
 #include "meta/areareducer.h"
 #include "meta/imagereducer.h"
 #include "meta/jpegrowreader.h"
+#include "meta/svgcleaner.h"
 #include "sys/platform.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QSemaphore>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QTransform>
 
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 const qint64 ImageDecoder::kMaxFileBytes = qint64(1) << 30;
@@ -25,18 +33,11 @@ const qint64 ImageDecoder::kMaxMovieCacheBytes = qint64(128) << 20;
 
 namespace {
 
-// Parsing an SVG takes up to about this many times its bytes.
-const int kSvgParseFactor = 16;
 const qint64 kUnitBytes = 64 * 1024;
-
-qint64 budgetBytes()
-{
-    return qint64(ImageDecoder::kBudgetMegapixels) * 4000000;
-}
 
 int budgetUnits()
 {
-    return int(budgetBytes() / kUnitBytes);
+    return int(ImageDecoder::budgetBytes() / kUnitBytes);
 }
 
 QSemaphore& budget()
@@ -50,31 +51,119 @@ qint64 area(const QSize& size)
     return size.isValid() ? qint64(size.width()) * size.height() : 0;
 }
 
+qint64 pixelLimit()
+{
+    return qint64(ImageDecoder::kBudgetMegapixels) * 1000000;
+}
+
 bool beyondPixelLimit(const QSize& size)
 {
-    return area(size) > qint64(ImageDecoder::kBudgetMegapixels) * 1000000;
+    return area(size) > pixelLimit();
+}
+
+int unitsFor(qint64 bytes)
+{
+    return int(qBound<qint64>(0, (bytes + kUnitBytes - 1) / kUnitBytes, budgetUnits()));
+}
+
+// The memory a grey scratch keeps from decode to decode holds budget while it is kept. Scratches between decodes
+// wait here; a decode that finds too little budget left has them give theirs back, and while one waits no scratch
+// keeps anything.
+struct ScratchShelf {
+    QMutex lock;
+    QSet<ImageDecoder::GreyScratch*> idle;
+    std::atomic_int waiting { 0 };
+};
+
+ScratchShelf& shelf()
+{
+    static ScratchShelf s;
+    return s;
+}
+
+qint64 keptBytes(const ImageDecoder::GreyScratch& s)
+{
+    return s.colour.sizeInBytes() + qint64(s.coefficients.bytes());
+}
+
+void dropKept(ImageDecoder::GreyScratch& s)
+{
+    s.colour = QImage();
+    s.coefficients.release();
+}
+
+void acquireUnits(int units)
+{
+    if (units == 0 || budget().tryAcquire(units))
+        return;
+    ScratchShelf& k = shelf();
+    ++k.waiting;
+    {
+        QMutexLocker locker(&k.lock);
+        for (ImageDecoder::GreyScratch* s : qAsConst(k.idle)) {
+            dropKept(*s);
+            budget().release(std::exchange(s->keptUnits, 0));
+        }
+        k.idle.clear();
+    }
+    budget().acquire(units);
+    --k.waiting;
 }
 
 // Holds budget for the life of a decode and its intermediate images; more than the whole budget waits for all of
-// it. One hold a thread at a time, taken at once, so that holders never wait on each other.
+// it. One hold a thread at a time, taken at once, so that holders never wait on each other. With a scratch, the
+// memory it keeps is counted in: what this decode reuses among its own bytes, the rest (unused tells how much) on top
+// of them; its budget goes into the hold, and after it keeps the budget for what it still holds.
 class BudgetHold {
 public:
-    explicit BudgetHold(qint64 bytes)
-        : m_units(int(qBound<qint64>(0, (bytes + kUnitBytes - 1) / kUnitBytes, budgetUnits())))
+    explicit BudgetHold(qint64 bytes, ImageDecoder::GreyScratch* scratch = nullptr,
+        const std::function<qint64(const ImageDecoder::GreyScratch&)>& unused = {})
+        : m_units(unitsFor(bytes))
+        , m_scratch(scratch)
     {
-        if (m_units)
-            budget().acquire(m_units);
+        if (scratch) {
+            int kept;
+            {
+                QMutexLocker locker(&shelf().lock);
+                shelf().idle.remove(scratch);
+                kept = std::exchange(scratch->keptUnits, 0);
+            }
+            const int needed = unitsFor(bytes + (unused ? unused(*scratch) : 0));
+            if (kept >= needed) {
+                m_units = kept;
+                return;
+            }
+            if (kept > 0 && budget().tryAcquire(needed - kept)) {
+                m_units = needed;
+                return;
+            }
+            // Waiting while holding could keep every decode waiting on the others: the memory goes first.
+            dropKept(*scratch);
+            budget().release(kept);
+        }
+        acquireUnits(m_units);
     }
     ~BudgetHold()
     {
-        if (m_units)
+        if (!m_scratch) {
             budget().release(m_units);
+            return;
+        }
+        QMutexLocker locker(&shelf().lock);
+        if (shelf().waiting > 0)
+            dropKept(*m_scratch);
+        const int keep = qMin(m_units, unitsFor(keptBytes(*m_scratch)));
+        m_scratch->keptUnits = keep;
+        if (keep)
+            shelf().idle.insert(m_scratch);
+        budget().release(m_units - keep);
     }
     BudgetHold(const BudgetHold&) = delete;
     BudgetHold& operator=(const BudgetHold&) = delete;
 
 private:
     int m_units;
+    ImageDecoder::GreyScratch* m_scratch;
 };
 
 bool isSvgFormat(const QByteArray& format)
@@ -87,21 +176,204 @@ bool rotates(QImageIOHandler::Transformations t)
     return t.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// The size a picture decodes at. A GIF's reader tells the first frame's size, yet decodes every frame onto the
-// whole canvas that its header declares.
-QSize storedSize(QImageReader& reader, QIODevice& device, const QByteArray& format)
+quint32 be32(const QByteArray& b, int at)
 {
-    const QSize size = reader.size();
-    if (format != "gif")
-        return size;
-    const qint64 pos = device.pos();
+    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8
+        | quint8(b[at + 3]);
+}
+
+quint32 le32(const QByteArray& b, int at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+        | quint32(quint8(b[at + 3])) << 24;
+}
+
+// Sides as a header declares them; invalid beyond what a QSize holds.
+QSize declaredSize(quint32 w, quint32 h)
+{
+    return w <= quint32(INT_MAX) && h <= quint32(INT_MAX) ? QSize(int(w), int(h)) : QSize();
+}
+
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+// The size a PNG's header declares, from its first 24 bytes; invalid for anything else.
+QSize pngSize(const QByteArray& head)
+{
+    if (head.size() < 24 || !head.startsWith(QByteArray(kPngSignature, 8)) || head.mid(12, 4) != "IHDR")
+        return QSize();
+    return declaredSize(be32(head, 16), be32(head, 20));
+}
+
+// Chunks or entries walked at most in a file's structure.
+const int kMaxChunks = 1 << 20;
+
+// What is known of a bitmap before any pixel of it is decoded.
+struct Header {
+    QByteArray format;
+    QSize stored; // the size it decodes at; invalid when only bound is known
+    qint64 bound = 0; // without a size: the most pixels it may decode at
+    qint64 readerBytes = 0; // what its reader allocates beside the picture, beyond the usual
+    const char* refused = nullptr; // why it is not decoded at all
+};
+
+// An MNG: its reader cannot tell the size. The frame is in the header chunk right after the signature; libmng keeps
+// each object that an embedded image (PNG, JNG or delta-less basis) makes at up to eight bytes a pixel beside it.
+// Chunks that make objects of sizes no header tells (magnified, cloned, pasted, delta images) are refused.
+void readMng(QIODevice& device, Header& h)
+{
+    QHash<quint32, qint64> objects; // the largest image of each object; 0 is the one that comes and goes
+    quint32 next = 0; // the object that the next embedded image fills
+    int n = 0;
+    for (qint64 at = 8; n < kMaxChunks && device.seek(at); ++n) {
+        const QByteArray head = device.read(16);
+        if (head.size() < 8)
+            break;
+        const qint64 length = be32(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (n == 0) {
+            if (type != "MHDR" || head.size() < 16) {
+                h.refused = "no header chunk";
+                return;
+            }
+            h.stored = declaredSize(be32(head, 8), be32(head, 12));
+        } else if (type == "IHDR" || type == "JHDR" || type == "BASI") {
+            // Beyond the pixel limit, one more pixel tells as much.
+            const quint64 pixels = head.size() < 16 ? 0 : quint64(be32(head, 8)) * be32(head, 12);
+            objects[next] = qMax(objects.value(next), qint64(qMin<quint64>(pixels, pixelLimit() + 1)));
+            next = 0;
+        } else if (type == "DEFI") {
+            next = head.size() < 10 ? 0 : quint32(quint8(head[8])) << 8 | quint8(head[9]);
+        } else if (type == "MAGN" || type == "CLON" || type == "PAST" || type == "DHDR") {
+            h.refused = "objects of sizes no header tells";
+            return;
+        } else if (type == "MEND") {
+            break;
+        }
+        at += 12 + length;
+    }
+    if (n == kMaxChunks) {
+        h.refused = "too many chunks";
+        return;
+    }
+    for (const qint64 pixels : qAsConst(objects))
+        h.readerBytes += pixels * 8;
+}
+
+// An ICO or CUR: its reader tells the size its directory gives the first icon, while an icon stored as a PNG decodes
+// at the size the PNG declares, and at its depth.
+void readIco(QIODevice& device, Header& h)
+{
     if (!device.seek(0))
-        return size;
-    const QByteArray head = device.read(10);
-    if (!device.seek(pos) || head.size() < 10)
-        return size;
-    const auto le16 = [&head](int at) { return int(quint8(head[at])) | int(quint8(head[at + 1])) << 8; };
-    return QSize(le16(6), le16(8)).expandedTo(size);
+        return;
+    const QByteArray directory = device.read(22);
+    if (directory.size() < 22 || le32(directory, 18) >= device.size() || !device.seek(le32(directory, 18)))
+        return;
+    const QByteArray head = device.read(24);
+    if (!head.startsWith(QByteArray(kPngSignature, 8)))
+        return;
+    h.stored = pngSize(head);
+    // Its reader tells 32 bits a pixel; a 16-bit PNG decodes at 64.
+    h.readerBytes = qMin(area(h.stored), pixelLimit() + 1) * 4;
+}
+
+bool readsJpeg2000()
+{
+    static const bool reads = QImageReader::supportedImageFormats().contains("jp2");
+    return reads;
+}
+
+// An ICNS: its reader cannot tell the size, and reads its icons in turn. An icon stored as a PNG decodes at the size
+// the PNG declares, the others at most 1024 x 1024 as their types say: the largest of them is the bound. A JPEG 2000
+// icon tells nothing the kit reads: with a reader installed for it, the file is refused.
+void readIcns(QIODevice& device, Header& h)
+{
+    int n = 0;
+    for (qint64 at = 8; n < kMaxChunks && device.seek(at); ++n) {
+        const QByteArray head = device.read(8 + 24);
+        if (head.size() < 8 || be32(head, 4) < 8)
+            break;
+        const QByteArray type = head.left(4);
+        const QByteArray data = head.mid(8);
+        qint64 pixels = 0;
+        if (data.startsWith(QByteArray(kPngSignature, 8))) {
+            pixels = data.size() < 24
+                ? 0
+                : qint64(qMin<quint64>(quint64(be32(data, 16)) * be32(data, 20), pixelLimit() + 1));
+        } else if (data.startsWith(QByteArray("\0\0\0\x0cjP  ", 8)) || data.startsWith("\xFF\x4F\xFF\x51")) {
+            if (readsJpeg2000()) {
+                h.refused = "a JPEG 2000 icon";
+                return;
+            }
+        } else if (type != "TOC " && type != "icnV" && type != "name" && type != "info") {
+            pixels = 1024 * 1024;
+        }
+        h.bound = qMax(h.bound, pixels);
+        at += be32(head, 4);
+    }
+    if (n == kMaxChunks)
+        h.refused = "too many icons";
+}
+
+// What the header tells of a bitmap; the device is left where its reader left it. A GIF's reader tells the first
+// frame's size, yet decodes every frame onto the whole canvas that its header declares.
+Header readRasterHeader(QImageReader& reader, QIODevice& device)
+{
+    Header h;
+    h.format = reader.format();
+    // Only what is read here moves back: the reader goes on from where its own header read left the device.
+    if (h.format != "mng" && h.format != "icns")
+        h.stored = reader.size();
+    const qint64 pos = device.pos();
+    if (h.format == "mng") {
+        readMng(device, h);
+    } else if (h.format == "icns") {
+        readIcns(device, h);
+    } else {
+        if ((h.format == "ico" || h.format == "cur") && h.stored.isValid())
+            readIco(device, h);
+        if (h.format == "gif" && device.seek(0)) {
+            const QByteArray head = device.read(10);
+            if (head.size() == 10) {
+                const auto le16 = [&head](int at) { return int(quint8(head[at])) | int(quint8(head[at + 1])) << 8; };
+                h.stored = QSize(le16(6), le16(8)).expandedTo(h.stored);
+            }
+        }
+    }
+    if (!h.refused && !h.format.isEmpty() && !h.stored.isValid() && h.bound <= 0)
+        h.refused = "its reader cannot tell its size before decoding";
+    if (!h.refused && h.stored.isValid() && h.stored.isEmpty())
+        h.refused = "it declares no pixels";
+    device.seek(pos);
+    return h;
+}
+
+// Says what became of a file's picture, once for each file (name empty: bytes in memory, each time).
+void logOnce(const QString& name, const QString& what)
+{
+    if (!name.isEmpty()) {
+        static QMutex lock;
+        static QSet<QString> said;
+        QMutexLocker locker(&lock);
+        if (said.contains(name))
+            return;
+        said.insert(name);
+    }
+    qWarning("%s: %s", qUtf8Printable(what), name.isEmpty() ? "a picture in memory" : qUtf8Printable(name));
+}
+
+void logRefused(const QString& name, const Header& h)
+{
+    logOnce(name,
+        QStringLiteral("Picture not decoded (%1: %2)").arg(QString::fromLatin1(h.format), QLatin1String(h.refused)));
+}
+
+void logTooLarge(const QString& name, const QByteArray& format, const QSize& size)
+{
+    logOnce(name,
+        QStringLiteral("Picture not decoded (%1: %2 x %3 takes more than the memory given to decoding)")
+            .arg(QString::fromLatin1(format))
+            .arg(size.width())
+            .arg(size.height()));
 }
 
 // Bytes a JPEG decoder keeps beside the picture: a progressive one holds every coefficient of the whole picture at
@@ -352,6 +624,57 @@ void renderSvg(const QByteArray& data, const QList<QSize>& boxes, bool grow, Ima
     r.image = image;
 }
 
+// An SVG's bytes cleaned of what lies outside them (the hold for it is the caller's); said once for each file.
+SvgCleaner::Result cleanSvg(const QString& name, const QByteArray& data, qint64 imageBytes)
+{
+    SvgCleaner::Result clean = SvgCleaner::clean(data, ImageDecoder::budgetBytes() - imageBytes);
+    if (clean.dropped)
+        logOnce(name, QStringLiteral("SVG drawn without %1 references to what lies outside it").arg(clean.dropped));
+    return clean;
+}
+
+// A cleaned SVG rendered under one hold: the parse with its embedded pictures, imageBytes for the images made and
+// keptBytes for what the caller keeps meanwhile; then, under the same hold, what the caller does with the result.
+void renderCleanSvg(const SvgCleaner::Result& clean, const QList<QSize>& boxes, bool grow, qint64 imageBytes,
+    qint64 keptBytes, ImageDecoder::Result& r, const std::function<void()>& then = {})
+{
+    if (clean.svg.isEmpty())
+        return;
+    BudgetHold hold(
+        keptBytes + clean.svg.size() * qint64(1 + SvgCleaner::kParseFactor) + clean.pictureBytes + imageBytes);
+    renderSvg(clean.svg, boxes, grow, r);
+    fillFitted(r, boxes);
+    if (then)
+        then();
+}
+
+// The grey averages of a picture, without a hold of their own.
+QImage averaged(const QImage& image, const QSize& size, QImage* buffer)
+{
+    if (image.isNull() || size.isEmpty())
+        return QImage();
+    AreaReducer reducer(image.size(), size, buffer);
+    reduceImage(image, reducer);
+    return reducer.result();
+}
+
+// What averaging a picture of that size and format takes.
+qint64 averagingBytes(const QSize& image, QImage::Format format, const QSize& size)
+{
+    const bool direct
+        = format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    return AreaReducer::workBytes(image, size) + (direct ? 0 : area(image) * 4);
+}
+
+// Readers that truly decode into a reduced size when asked to, rather than decoding whole and scaling after: Qt's
+// JPEG reader (in eighths), and its PNG reader for the pictures it reads as 32-bit colour (8-bit RGB, RGBA, and
+// grey with alpha), measured. Grey, palette and 16-bit PNGs it decodes whole first.
+bool reducesWhileDecoding(const QByteArray& format, QImage::Format decoded)
+{
+    return format == "jpeg"
+        || (format == "png" && (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32));
+}
+
 } // namespace
 
 QSize ImageDecoder::fitSize(const QSize& size, const QSize& box)
@@ -387,7 +710,7 @@ ImageDecoder::Result ImageDecoder::decodeFile(const QString& path, const QList<Q
     QFile file;
     if (!platform::openRegularFile(file, path) || file.size() > kMaxFileBytes || file.size() == 0)
         return Result();
-    return decodeDevice(file, boxes, nullptr, false);
+    return decodeDevice(file, path, boxes, nullptr, false);
 }
 
 ImageDecoder::Result ImageDecoder::decodeFile(const QString& path, const QList<QSize>& boxes, QByteArray& bytes)
@@ -401,7 +724,7 @@ ImageDecoder::Result ImageDecoder::decodeFile(const QString& path, const QList<Q
         r.fileRead = true;
         return r;
     }
-    return decodeDevice(file, boxes, &bytes, false);
+    return decodeDevice(file, path, boxes, &bytes, false);
 }
 
 ImageDecoder::Result ImageDecoder::decodeFileToFit(const QString& path, const QSize& box)
@@ -409,10 +732,10 @@ ImageDecoder::Result ImageDecoder::decodeFileToFit(const QString& path, const QS
     QFile file;
     if (box.isEmpty() || !platform::openRegularFile(file, path) || file.size() > kMaxFileBytes || file.size() == 0)
         return Result();
-    return decodeDevice(file, { box }, nullptr, true);
+    return decodeDevice(file, path, { box }, nullptr, true);
 }
 
-ImageDecoder::Result ImageDecoder::decodeData(const QByteArray& data, const QList<QSize>& boxes)
+ImageDecoder::Result ImageDecoder::decodeData(const QByteArray& data, const QList<QSize>& boxes, const QString& name)
 {
     if (data.isEmpty())
         return Result();
@@ -420,7 +743,14 @@ ImageDecoder::Result ImageDecoder::decodeData(const QByteArray& data, const QLis
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return Result();
-    return decodeDevice(buffer, boxes, nullptr, false);
+    return decodeDevice(buffer, name, boxes, nullptr, false);
+}
+
+ImageDecoder::GreyScratch::~GreyScratch()
+{
+    QMutexLocker locker(&shelf().lock);
+    shelf().idle.remove(this);
+    budget().release(std::exchange(keptUnits, 0));
 }
 
 ImageDecoder::Result ImageDecoder::decodeFileGreyAveraged(
@@ -430,24 +760,27 @@ ImageDecoder::Result ImageDecoder::decodeFileGreyAveraged(
     if (size.isEmpty() || !platform::openRegularFile(file, path) || file.size() > kMaxFileBytes || file.size() == 0)
         return Result();
     Result r;
-    QSize stored;
-    QImageIOHandler::Transformations turn;
+    Header h;
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
     {
         QImageReader reader(&file);
         reader.setAutoTransform(false);
         r.format = reader.format();
-        stored = reader.size();
-        turn = reader.transformation();
+        if (r.format == "jpeg") {
+            h = readRasterHeader(reader, file);
+            turn = reader.transformation();
+        }
     }
     // A JPEG whose whole decode fits the budget: read in strips straight into the averages, in the stored
     // orientation, which the averages are then turned to.
+    const QSize stored = h.stored;
     if (r.format == "jpeg" && stored.isValid() && !beyondPixelLimit(stored)) {
         const QSize storedSize = rotates(turn) ? size.transposed() : size;
         const qint64 cost = readerBytes(file, r.format, stored) + stripBytes(stored)
             + AreaReducer::workBytes(stored, storedSize)
             + (turn == QImageIOHandler::TransformationNone ? 0 : area(size));
         if (cost <= budgetBytes() && file.seek(0)) {
-            BudgetHold hold(cost);
+            BudgetHold hold(cost, scratch, [](const GreyScratch& s) { return s.colour.sizeInBytes(); });
             AreaReducer reducer(stored, storedSize, scratch ? &scratch->averaged : nullptr);
             QImage averaged = reduceJpeg(file, stored, reducer, scratch ? &scratch->coefficients : nullptr);
             if (!averaged.isNull()) {
@@ -460,19 +793,15 @@ ImageDecoder::Result ImageDecoder::decodeFileGreyAveraged(
     // Other pictures, and JPEGs that the strip reader does not take: decoded by their reader, upright.
     if (!file.seek(0))
         return Result();
-    r = decodeDeviceUnscaled(file, least, scratch ? &scratch->colour : nullptr);
-    r.image = greyAveraged(r.image, size, scratch ? &scratch->averaged : nullptr);
-    return r;
+    return decodeDeviceGrey(file, path, size, least, scratch);
 }
 
 QImage ImageDecoder::greyAveraged(const QImage& image, const QSize& size, QImage* buffer)
 {
     if (image.isNull() || size.isEmpty())
         return QImage();
-    BudgetHold hold(AreaReducer::workBytes(image.size(), size) + (greyDirect(image) ? 0 : area(image.size()) * 4));
-    AreaReducer reducer(image.size(), size, buffer);
-    reduceImage(image, reducer);
-    return reducer.result();
+    BudgetHold hold(averagingBytes(image.size(), image.format(), size));
+    return averaged(image, size, buffer);
 }
 
 bool ImageDecoder::readHeader(const QString& path, QSize& fullSize, QByteArray* format)
@@ -490,15 +819,15 @@ bool ImageDecoder::readHeader(const QString& path, QSize& fullSize, QByteArray* 
         if (file.size() > kMaxSvgBytes || !file.seek(0))
             return false;
         QSvgRenderer renderer;
-        if (!renderer.load(file.readAll()))
+        if (!renderer.load(cleanSvg(path, file.readAll(), 0).svg))
             return false;
         fullSize = renderer.defaultSize();
         return !fullSize.isEmpty();
     }
-    const QSize stored = reader.size();
-    if (!stored.isValid())
+    const Header h = readRasterHeader(reader, file);
+    if (!h.stored.isValid() || h.refused)
         return false;
-    fullSize = rotates(reader.transformation()) ? stored.transposed() : stored;
+    fullSize = rotates(reader.transformation()) ? h.stored.transposed() : h.stored;
     return true;
 }
 
@@ -532,15 +861,49 @@ ImageDecoder::MoviePlay ImageDecoder::moviePlay(QIODevice& device)
     if (device.seek(0)) {
         QImageReader reader(&device);
         const QByteArray format = reader.format();
-        play = moviePlay(storedSize(reader, device, format), reader.imageCount());
+        // A drawing would be parsed by its reader from the file; only bitmaps of a known size play. Other formats
+        // than the animated ones may hold pictures of any size one after another: only a single one plays.
+        if (!format.isEmpty() && !isSvgFormat(format)) {
+            const Header h = readRasterHeader(reader, device);
+            const bool animated = format == "gif" || format == "mng" || format == "webp";
+            if (!h.refused && h.stored.isValid() && (animated || reader.imageCount() <= 1))
+                play = moviePlay(h.stored, animated ? reader.imageCount() : 1);
+        }
     }
     if (!device.seek(0))
         return MovieRefused;
     return play;
 }
 
+qint64 ImageDecoder::budgetBytes()
+{
+    static const qint64 bytes = [] {
+        const int megabytes = qEnvironmentVariableIntValue("VORN_DECODE_BUDGET_MB");
+        return megabytes > 0 ? qint64(megabytes) << 20 : qint64(kBudgetMegapixels) * 4000000;
+    }();
+    return bytes;
+}
+
+qint64 ImageDecoder::decodeBytes(QIODevice& device)
+{
+    QImageReader reader(&device);
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || isSvgFormat(format))
+        return -1;
+    const Header h = readRasterHeader(reader, device);
+    if (h.refused)
+        return -1;
+    if (!h.stored.isValid())
+        return h.bound > pixelLimit() ? -1 : h.bound * 12 + h.readerBytes;
+    if (beyondPixelLimit(h.stored))
+        return -1;
+    return rasterCost(h.stored, bytesPerPixel(reader.imageFormat()),
+        readerBytes(device, format, h.stored) + h.readerBytes, format, h.stored, false, {});
+}
+
 ImageDecoder::Result ImageDecoder::decodeDevice(
-    QIODevice& device, const QList<QSize>& boxes, QByteArray* bytes, bool growSvg)
+    QIODevice& device, const QString& name, const QList<QSize>& boxes, QByteArray* bytes, bool growSvg)
 {
     Result r;
     const qint64 deviceBytes = device.size();
@@ -575,27 +938,34 @@ ImageDecoder::Result ImageDecoder::decodeDevice(
         for (const QSize& box : boxes)
             largestBox = qMax(largestBox, area(box));
         const qint64 target = boxes.isEmpty() ? qint64(kMaxSvgSide) * kMaxSvgSide : largestBox;
-        BudgetHold hold(deviceBytes * (1 + kSvgParseFactor) + target * 4 * (1 + boxes.size()));
-        QByteArray data;
-        if (bytes) {
-            if (!readKept())
-                return r;
-            data = *bytes;
-        } else if (device.seek(0)) {
-            data = device.readAll();
+        const qint64 imageBytes = target * 4 * (1 + boxes.size());
+        SvgCleaner::Result clean;
+        {
+            BudgetHold hold(deviceBytes + SvgCleaner::workBytes(deviceBytes, r.format == "svgz"));
+            QByteArray data;
+            if (bytes) {
+                if (!readKept())
+                    return r;
+                data = *bytes;
+            } else if (device.seek(0)) {
+                data = device.readAll();
+            }
+            clean = cleanSvg(name, data, imageBytes);
         }
-        renderSvg(data, boxes, growSvg, r);
-        fillFitted(r, boxes);
+        renderCleanSvg(clean, boxes, growSvg, imageBytes, kept, r);
         return r;
     }
 
-    const QSize stored = storedSize(header, device, r.format);
+    const Header h = readRasterHeader(header, device);
+    const QSize stored = h.stored;
     const QImageIOHandler::Transformations turn = header.transformation();
     const bool turned = rotates(turn);
     QSize storedTarget;
     bool reduced = false;
-    qint64 cost = budgetBytes() / 4; // a size the header does not tell is taken as large
-    if (stored.isValid()) {
+    qint64 cost = 0;
+    if (h.refused) {
+        logRefused(name, h);
+    } else if (stored.isValid()) {
         r.fullSize = turned ? stored.transposed() : stored;
         const QSize shown = coverSize(r.fullSize, boxes);
         // Qt's readers scale before they turn: the scaled size is asked for in the stored orientation.
@@ -605,11 +975,20 @@ ImageDecoder::Result ImageDecoder::decodeDevice(
         for (const QSize& box : boxes)
             fits << fitSize(r.fullSize, box);
         cost = rasterCost(reduced ? jpegDecodedSize(stored, storedTarget) : stored, bytesPerPixel(header.imageFormat()),
-            readerBytes(device, r.format, stored), r.format, storedTarget, turn != QImageIOHandler::TransformationNone,
-            fits);
+                   readerBytes(device, r.format, stored), r.format, storedTarget,
+                   turn != QImageIOHandler::TransformationNone, fits)
+            + h.readerBytes;
         r.tooLarge = beyondPixelLimit(stored) || cost + kept > budgetBytes();
+    } else {
+        // Only its bound is known: decoded at up to eight bytes a pixel with a 32-bit copy, then fitted.
+        cost = h.bound * 12 + h.readerBytes;
+        for (const QSize& box : boxes)
+            cost += area(box) * 4;
+        r.tooLarge = h.bound > pixelLimit() || cost + kept > budgetBytes();
     }
-    if (r.tooLarge) {
+    if (r.tooLarge)
+        logTooLarge(name, r.format, r.fullSize);
+    if (h.refused || r.tooLarge) {
         BudgetHold hold(kept);
         readKept();
         return r;
@@ -637,7 +1016,7 @@ ImageDecoder::Result ImageDecoder::decodeDevice(
     if (!stored.isValid()) {
         // Judged by what came out.
         r.fullSize = turned ? image.size().transposed() : image.size();
-        if (beyondPixelLimit(image.size())) {
+        if (area(image.size()) > h.bound) {
             r.tooLarge = true;
             return r;
         }
@@ -652,7 +1031,8 @@ ImageDecoder::Result ImageDecoder::decodeDevice(
     return r;
 }
 
-ImageDecoder::Result ImageDecoder::decodeDeviceUnscaled(QIODevice& device, const QSize& least, QImage* buffer)
+ImageDecoder::Result ImageDecoder::decodeDeviceGrey(
+    QIODevice& device, const QString& name, const QSize& size, const QSize& least, GreyScratch* scratch)
 {
     Result r;
     QImageReader reader(&device);
@@ -660,52 +1040,81 @@ ImageDecoder::Result ImageDecoder::decodeDeviceUnscaled(QIODevice& device, const
     r.format = reader.format();
     if (r.format.isEmpty())
         return r;
+    QImage* averagedBuffer = scratch ? &scratch->averaged : nullptr;
     if (isSvgFormat(r.format)) {
         const qint64 deviceBytes = device.size();
         if (deviceBytes > kMaxSvgBytes || !device.seek(0))
             return r;
-        BudgetHold hold(deviceBytes * (1 + kSvgParseFactor) + qint64(kMaxSvgSide) * kMaxSvgSide * 4);
-        renderSvg(device.readAll(), {}, false, r);
+        const QSize side(kMaxSvgSide, kMaxSvgSide);
+        const qint64 imageBytes = area(side) * 4 + averagingBytes(side, QImage::Format_ARGB32_Premultiplied, size);
+        SvgCleaner::Result clean;
+        {
+            BudgetHold hold(deviceBytes + SvgCleaner::workBytes(deviceBytes, r.format == "svgz"));
+            clean = cleanSvg(name, device.readAll(), imageBytes);
+        }
+        renderCleanSvg(clean, {}, false, imageBytes, 0, r, [&] { r.image = averaged(r.image, size, averagedBuffer); });
         return r;
     }
 
-    const QSize stored = storedSize(reader, device, r.format);
+    const Header h = readRasterHeader(reader, device);
+    const QSize stored = h.stored;
     const QImageIOHandler::Transformations turn = reader.transformation();
     const bool turned = rotates(turn);
     const bool transformed = turn != QImageIOHandler::TransformationNone;
-    qint64 cost = budgetBytes() / 4; // a size the header does not tell is taken as large
-    if (stored.isValid()) {
+    const QImage::Format decodedFormat = reader.imageFormat();
+    const int bpp = bytesPerPixel(decodedFormat);
+    qint64 cost = 0;
+    QSize decoded;
+    if (h.refused) {
+        logRefused(name, h);
+        return r;
+    } else if (stored.isValid()) {
         r.fullSize = turned ? stored.transposed() : stored;
-        const qint64 held = readerBytes(device, r.format, stored);
-        const int bpp = bytesPerPixel(reader.imageFormat());
+        const qint64 held = readerBytes(device, r.format, stored) + h.readerBytes;
+        decoded = stored;
         cost = rasterCost(stored, bpp, held, r.format, stored, transformed, {});
         if (beyondPixelLimit(stored) || cost > budgetBytes()) {
-            // Too large whole: reduced by a reader that scales while it decodes, never below least.
+            // Too large whole: reduced by a reader that truly reduces while it decodes, never below least.
             const QSize target = reducedSize(stored, least.expandedTo(QSize(1, 1)), r.format);
-            const QSize decoded = r.format == "jpeg" ? jpegDecodedSize(stored, target) : target;
+            decoded = r.format == "jpeg" ? jpegDecodedSize(stored, target) : target;
             cost = rasterCost(decoded, bpp, held, r.format, target, transformed, {});
-            if (!reader.supportsOption(QImageIOHandler::ScaledSize) || target == stored || beyondPixelLimit(decoded)
-                || cost > budgetBytes()) {
+            if (!reducesWhileDecoding(r.format, decodedFormat) || !reader.supportsOption(QImageIOHandler::ScaledSize)
+                || target == stored || beyondPixelLimit(decoded) || cost > budgetBytes()) {
                 r.tooLarge = true;
+                logTooLarge(name, r.format, r.fullSize);
                 return r;
             }
             reader.setScaledSize(target);
+            decoded = target;
             r.reduced = true;
+        }
+    } else {
+        // Only its bound is known: decoded at up to eight bytes a pixel with a 32-bit copy.
+        decoded = QSize(int(std::ceil(std::sqrt(double(h.bound)))), int(std::ceil(std::sqrt(double(h.bound)))));
+        cost = h.bound * 12 + h.readerBytes;
+        if (h.bound > pixelLimit() || cost > budgetBytes()) {
+            r.tooLarge = true;
+            logTooLarge(name, r.format, r.fullSize);
+            return r;
         }
     }
 
-    BudgetHold hold(cost);
+    // A colour buffer of another size or format is replaced, and held beside the new one meanwhile.
+    BudgetHold hold(cost + averagingBytes(decoded, decodedFormat, size), scratch, [&](const GreyScratch& s) {
+        const bool reused = s.colour.size() == decoded && s.colour.format() == decodedFormat;
+        return qint64(s.coefficients.bytes()) + (reused ? 0 : s.colour.sizeInBytes());
+    });
     QImage own;
-    QImage& image = buffer ? *buffer : own;
+    QImage& image = scratch ? scratch->colour : own;
     if (!reader.read(&image) || image.isNull())
         return r;
     if (!stored.isValid()) {
         r.fullSize = turned ? image.size().transposed() : image.size();
-        if (beyondPixelLimit(image.size())) {
+        if (area(image.size()) > h.bound) {
             r.tooLarge = true;
             return r;
         }
     }
-    r.image = buffer ? upright(QImage(image), turn) : upright(std::move(image), turn);
+    r.image = averaged(scratch ? upright(QImage(image), turn) : upright(std::move(image), turn), size, averagedBuffer);
     return r;
 }

@@ -1,5 +1,9 @@
 #include "meta/svgloader.h"
 
+#include "meta/imagedecoder.h"
+#include "meta/svgcleaner.h"
+#include "sys/platform.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -10,17 +14,18 @@ SvgLoader::~SvgLoader() = default;
 QImage SvgLoader::load(const QByteArray& data, int w, int h)
 {
     QSvgRenderer renderer;
-    if (!renderer.load(data))
+    if (!renderer.load(SvgCleaner::clean(data, ImageDecoder::budgetBytes()).svg))
         return QImage();
     return render(renderer, w, h);
 }
 
 QImage SvgLoader::load(const QString& file, int w, int h)
 {
-    QSvgRenderer renderer;
-    if (!renderer.load(file))
+    // Read here, as a regular file only: QtSvg given the name would also resolve the drawing's references from it.
+    QByteArray data;
+    if (!platform::readRegularFile(file, ImageDecoder::kMaxSvgBytes, data))
         return QImage();
-    return render(renderer, w, h);
+    return load(data, w, h);
 }
 
 QImage SvgLoader::render(QSvgRenderer& renderer, int w, int h)

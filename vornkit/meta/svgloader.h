@@ -8,7 +8,8 @@
 
 class QSvgRenderer;
 
-// Renders an SVG into an image fitted into w x h (its default size when w or h <= 0).
+// Renders an SVG into an image fitted into w x h (its default size when w or h <= 0), drawn from its own bytes only
+// (SvgCleaner).
 class VORNKIT_EXPORT SvgLoader {
 public:
     SvgLoader();

@@ -15,10 +15,11 @@ public:
 
     // At least bytes, all zero, valid until the next call; null when the memory cannot be had.
     void* zeroed(size_t bytes);
-
-private:
+    // The memory it keeps, and giving it back.
+    size_t bytes() const { return m_mapBytes; }
     void release();
 
+private:
     void* m_map = nullptr;
     size_t m_mapBytes = 0;
     unsigned char* m_data = nullptr;
