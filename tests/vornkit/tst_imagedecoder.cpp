@@ -122,6 +122,22 @@ void TestImageDecoder::uprightAndReduced()
     QVERIFY(alpha.save(dir.file("alpha.png")));
     QCOMPARE(ImageDecoder::decodeFile(dir.file("alpha.png")).image.format(), QImage::Format_ARGB32_Premultiplied);
 
+    // A TGA (of the kind its reader takes) has no signature at its start, where its bytes pass for an ICO's: named so,
+    // it is read as what it is, every way.
+    QByteArray tgaBytes("\0\0\2\0\0\0\0\0\0\0\0\0\x28\0\x1e\0\x18\x20", 18);
+    for (int i = 0; i < 40 * 30; ++i)
+        tgaBytes += QByteArray("\0\0\xff", 3);
+    tgaBytes += QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+    QVERIFY(testutil::writeBytes(dir.file("红 图.tga"), tgaBytes));
+    QVERIFY(ImageDecoder::readHeader(dir.file("红 图.tga"), header));
+    QCOMPARE(header, QSize(40, 30));
+    const ImageDecoder::Result tga = ImageDecoder::decodeFile(dir.file("红 图.tga"), { QSize(20, 20) });
+    QCOMPARE(tga.format, QByteArray("tga"));
+    QCOMPARE(tga.fitted.value(0).pixelColor(10, 5), QColor(Qt::red));
+    QCOMPARE(
+        ImageDecoder::decodeData(testutil::readBytes(dir.file("红 图.tga")), {}, "b.TGA").image.size(), QSize(40, 30));
+    QVERIFY(!ImageDecoder::decodeFileGreyAveraged(dir.file("红 图.tga"), QSize(8, 8), QSize(8, 8)).image.isNull());
+
     QCOMPARE(ImageDecoder::coverSize(QSize(4000, 3000), { QSize(192, 108), QSize(188, 141) }), QSize(188, 141));
     QCOMPARE(ImageDecoder::coverSize(QSize(150, 100), { QSize(192, 108) }), QSize(150, 100));
 }

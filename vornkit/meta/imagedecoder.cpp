@@ -276,6 +276,20 @@ void readIco(QIODevice& device, Header& h)
     h.readerBytes = qMin(area(h.stored), pixelLimit() + 1) * 4;
 }
 
+// A TGA has no signature, and another reader (the ICO one) takes common TGA files for its own: a file named so is
+// read as TGA first, where the TGA reader takes its content. Otherwise the content alone decides, as before.
+void aimByName(QImageReader& reader, QIODevice& device, const QString& name)
+{
+    if (!name.endsWith(QLatin1String(".tga"), Qt::CaseInsensitive))
+        return;
+    reader.setFormat("tga");
+    if (reader.canRead())
+        return;
+    reader.setFormat(QByteArray());
+    if (device.seek(0))
+        reader.setDevice(&device);
+}
+
 bool readsJpeg2000()
 {
     static const bool reads = QImageReader::supportedImageFormats().contains("jp2");
@@ -764,6 +778,7 @@ ImageDecoder::Result ImageDecoder::decodeFileGreyAveraged(
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
     {
         QImageReader reader(&file);
+        aimByName(reader, file, path);
         reader.setAutoTransform(false);
         r.format = reader.format();
         if (r.format == "jpeg") {
@@ -811,6 +826,7 @@ bool ImageDecoder::readHeader(const QString& path, QSize& fullSize, QByteArray* 
     if (!platform::openRegularFile(file, path) || file.size() == 0)
         return false;
     QImageReader reader(&file);
+    aimByName(reader, file, path);
     reader.setAutoTransform(true);
     const QByteArray fmt = reader.format();
     if (format)
@@ -920,6 +936,7 @@ ImageDecoder::Result ImageDecoder::decodeDevice(
     };
 
     QImageReader header(&device);
+    aimByName(header, device, name);
     header.setAutoTransform(false);
     r.format = header.format();
     if (r.format.isEmpty()) {
@@ -1036,6 +1053,7 @@ ImageDecoder::Result ImageDecoder::decodeDeviceGrey(
 {
     Result r;
     QImageReader reader(&device);
+    aimByName(reader, device, name);
     reader.setAutoTransform(false);
     r.format = reader.format();
     if (r.format.isEmpty())
