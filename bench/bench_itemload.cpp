@@ -15,11 +15,11 @@
 #include "grid/mediaitem.h"
 #include "grid/medialistview.h"
 #include "grid/mediamodel.h"
+#include "image/imagedecoder.h"
 #include "manager/imageviewform.h"
 #include "manager/picmgr.h"
 #include "meta/exivtags.h"
 #include "meta/exivutil.h"
-#include "meta/imagedecoder.h"
 #include "sys/fileutil.h"
 
 #include <QApplication>

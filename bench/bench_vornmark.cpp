@@ -12,8 +12,8 @@
 
 #include "db/sqlitedbpool.h"
 #include "db/tagdb.h"
+#include "image/imagedecoder.h"
 #include "meta/exivutil.h"
-#include "meta/imagedecoder.h"
 #include "records/filetaginfo.h"
 #include "records/filetagtb.h"
 #include "sys/fileutil.h"

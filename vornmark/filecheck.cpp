@@ -1,7 +1,7 @@
 #include "filecheck.h"
 
+#include "image/imagedecoder.h"
 #include "meta/exivtags.h"
-#include "meta/imagedecoder.h"
 #include "sys/fileutil.h"
 
 #include <QFile>

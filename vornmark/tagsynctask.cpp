@@ -2,12 +2,12 @@
 
 #include "filecheck.h"
 
+#include "color/colorstat.h"
 #include "db/sqlitedbpool.h"
 #include "db/tagdb.h"
 #include "db/thumbdb.h"
-#include "meta/colorstat.h"
+#include "image/imagedecoder.h"
 #include "meta/exivtags.h"
-#include "meta/imagedecoder.h"
 #include "records/bookmarkinfo.h"
 #include "records/bookmarktb.h"
 #include "records/filetaginfo.h"

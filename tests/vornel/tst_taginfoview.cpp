@@ -1,6 +1,6 @@
+#include "color/colorstat.h"
 #include "common/photomaker.h"
 #include "common/vorneltest.h"
-#include "meta/colorstat.h"
 #include "panels/taginfoview.h"
 #include "records/histaglist.h"
 #include "tagwidgets/qxtstars.h"

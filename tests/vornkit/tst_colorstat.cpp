@@ -1,5 +1,5 @@
+#include "color/colorstat.h"
 #include "common/testutil.h"
-#include "meta/colorstat.h"
 
 #include <QTest>
 

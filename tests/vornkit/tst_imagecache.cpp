@@ -1,6 +1,6 @@
 #include "common/testutil.h"
 #include "db/thumbdb.h"
-#include "meta/svgloader.h"
+#include "image/svgloader.h"
 #include "records/imagecacheinfo.h"
 #include "records/imagecachetb.h"
 

@@ -1,8 +1,8 @@
 #include "common/photomaker.h"
 #include "common/testutil.h"
-#include "meta/areareducer.h"
-#include "meta/imagedecoder.h"
-#include "meta/svgloader.h"
+#include "image/areareducer.h"
+#include "image/imagedecoder.h"
+#include "image/svgloader.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "meta/colorstat.h"
+#include "color/colorstat.h"
 #include "tagwidgets/qxtstars.h"
 #include "tagwidgets/xaddbutton.h"
 #include "tagwidgets/xalltagcontainer.h"

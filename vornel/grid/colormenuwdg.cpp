@@ -1,6 +1,6 @@
 #include "grid/colormenuwdg.h"
 
-#include "meta/colorstat.h"
+#include "color/colorstat.h"
 #include "tagwidgets/xtaglabel.h"
 #include "ui_colormenuwdg.h"
 

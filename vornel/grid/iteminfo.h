@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/itemstorequeue.h"
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 #include "records/filetaginfo.h"
 #include "records/imagecacheinfo.h"
 #include "records/tagmerge.h"

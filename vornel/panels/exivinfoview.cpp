@@ -1,7 +1,7 @@
 #include "panels/exivinfoview.h"
 
+#include "image/imagedecoder.h"
 #include "meta/exivtaglist.h"
-#include "meta/imagedecoder.h"
 #include "panels/panelvisibility.h"
 #include "property/qtproperty.h"
 #include "property/qttreepropertybrowser.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/iteminfo.h"
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 #include "panels/latestjob.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "panels/taginfoview.h"
 
 #include "app/appcfg.h"
+#include "color/colorstat.h"
 #include "dialogs/askbox.h"
 #include "dialogs/histexttagdlg.h"
-#include "meta/colorstat.h"
 #include "panels/panelvisibility.h"
 #include "records/histaglist.h"
 #include "records/tagutil.h"

@@ -5,7 +5,7 @@
 #include "app/threadpools.h"
 #include "dialogs/renamedlg.h"
 #include "grid/fullimagecache.h"
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 #include "sys/fileutil.h"
 #include "task/pooljob.h"
 #include "viewer/filelistdelegate.h"

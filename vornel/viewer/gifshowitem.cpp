@@ -1,6 +1,6 @@
 #include "viewer/gifshowitem.h"
 
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 #include "sys/platform.h"
 
 #include <QFile>

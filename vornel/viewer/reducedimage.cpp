@@ -1,6 +1,6 @@
 #include "viewer/reducedimage.h"
 
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 #include "task/pooljob.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "viewer/svgshowitem.h"
 
-#include "meta/imagedecoder.h"
-#include "meta/svgcleaner.h"
+#include "image/imagedecoder.h"
+#include "image/svgcleaner.h"
 #include "sys/platform.h"
 
 #include <QSvgRenderer>

@@ -1,6 +1,6 @@
 #include "records/hinttags.h"
 
-#include "meta/colorstat.h"
+#include "color/colorstat.h"
 
 HintTags::HintTags() = default;
 

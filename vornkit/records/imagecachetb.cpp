@@ -1,6 +1,6 @@
 #include "records/imagecachetb.h"
 
-#include "meta/imagevariant.h"
+#include "image/imagevariant.h"
 #include "records/imagecacheinfo.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 
 #include <QImage>
 #include <QString>

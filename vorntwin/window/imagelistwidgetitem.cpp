@@ -1,6 +1,6 @@
 #include "window/imagelistwidgetitem.h"
 
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 #include "search/likefindcfg.h"
 
 namespace {

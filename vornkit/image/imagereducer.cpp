@@ -1,4 +1,4 @@
-#include "meta/imagereducer.h"
+#include "image/imagereducer.h"
 
 #include <QThread>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "meta/jpegrowreader.h"
+#include "image/jpegrowreader.h"
 
 #include "sys/largebuffer.h"
 

@@ -1,4 +1,4 @@
-#include "meta/colorstatresult.h"
+#include "color/colorstatresult.h"
 
 #include <QColor>
 

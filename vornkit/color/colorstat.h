@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meta/colorstatresult.h"
+#include "color/colorstatresult.h"
 #include "sys/vornkit_global.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "meta/svgcleaner.h"
+#include "image/svgcleaner.h"
 
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>

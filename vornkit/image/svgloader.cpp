@@ -1,7 +1,7 @@
-#include "meta/svgloader.h"
+#include "image/svgloader.h"
 
-#include "meta/imagedecoder.h"
-#include "meta/svgcleaner.h"
+#include "image/imagedecoder.h"
+#include "image/svgcleaner.h"
 #include "sys/platform.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "meta/imagevariant.h"
+#include "image/imagevariant.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "meta/areareducer.h"
+#include "image/areareducer.h"
 
 #include <algorithm>
 

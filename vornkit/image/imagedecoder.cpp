@@ -1,9 +1,9 @@
-#include "meta/imagedecoder.h"
+#include "image/imagedecoder.h"
 
-#include "meta/areareducer.h"
-#include "meta/imagereducer.h"
-#include "meta/jpegrowreader.h"
-#include "meta/svgcleaner.h"
+#include "image/areareducer.h"
+#include "image/imagereducer.h"
+#include "image/jpegrowreader.h"
+#include "image/svgcleaner.h"
 #include "sys/platform.h"
 
 #include <QBuffer>
