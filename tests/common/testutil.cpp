@@ -421,31 +421,22 @@ quint32 crc32Of(const char* data, int len)
 
 } // namespace
 
-QByteArray pngDeclaring(quint32 w, quint32 h, int bitDepth, int colorType)
-{
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    solidImage(4, 4, Qt::blue).save(&buf, "PNG");
-    auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
-    };
-    put32(16, w);
-    put32(20, h);
-    png[24] = char(bitDepth);
-    png[25] = char(colorType);
-    put32(29, crc32Of(png.constData() + 12, 17));
-    return png;
-}
-
 namespace {
 
-QByteArray be32Bytes(quint32 v)
+// v as n bytes, the most significant first (big-endian) or last.
+QByteArray bigEndian(quint32 v, int n = 4)
 {
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    QByteArray b(n, 0);
+    for (int i = 0; i < n; ++i)
+        b[i] = char((v >> (8 * (n - 1 - i))) & 0xFF);
+    return b;
+}
+
+QByteArray littleEndian(quint32 v, int n = 4)
+{
+    QByteArray b(n, 0);
+    for (int i = 0; i < n; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
     return b;
 }
 
@@ -453,18 +444,31 @@ QByteArray be32Bytes(quint32 v)
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 {
     const QByteArray body = type + data;
-    return be32Bytes(quint32(data.size())) + body + be32Bytes(crc32Of(body.constData(), body.size()));
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32Of(body.constData(), body.size()));
 }
 
 } // namespace
+
+QByteArray pngDeclaring(quint32 w, quint32 h, int bitDepth, int colorType)
+{
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    solidImage(4, 4, Qt::blue).save(&buf, "PNG");
+    png.replace(16, 8, bigEndian(w) + bigEndian(h));
+    png[24] = char(bitDepth);
+    png[25] = char(colorType);
+    png.replace(29, 4, bigEndian(crc32Of(png.constData() + 12, 17)));
+    return png;
+}
 
 QByteArray mngDeclaring(quint32 w, quint32 h, const QSize& image)
 {
     QByteArray mhdr;
     for (const quint32 v : { w, h, 0u, 0u, 0u, 0u, 0u })
-        mhdr += be32Bytes(v);
+        mhdr += bigEndian(v);
     // One grey 8-bit image, a mid grey.
-    const QByteArray ihdr = be32Bytes(quint32(image.width())) + be32Bytes(quint32(image.height()))
+    const QByteArray ihdr = bigEndian(quint32(image.width())) + bigEndian(quint32(image.height()))
         + QByteArray("\x08\x00\x00\x00\x00", 5);
     QByteArray rows;
     for (int y = 0; y < image.height(); ++y)
@@ -476,16 +480,10 @@ QByteArray mngDeclaring(quint32 w, quint32 h, const QSize& image)
 
 QByteArray gzipped(const QByteArray& data)
 {
-    auto le32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (8 * i)) & 0xFF);
-        return b;
-    };
     // Qt's length, the zlib header and its checksum around the deflated stream.
     const QByteArray deflated = qCompress(data, 9).mid(6).chopped(4);
     return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + deflated
-        + le32(crc32Of(data.constData(), data.size())) + le32(quint32(data.size()));
+        + littleEndian(crc32Of(data.constData(), data.size())) + littleEndian(quint32(data.size()));
 }
 
 QByteArray svgNaming(const QString& href, int side)
@@ -502,16 +500,11 @@ QByteArray iconsHolding(const char* format, const QList<QByteArray>& pngs)
 {
     QByteArray out;
     if (qstrcmp(format, "ico") == 0) {
-        auto le = [](quint32 v, int n) {
-            QByteArray b;
-            for (int i = 0; i < n; ++i)
-                b += char((v >> (8 * i)) & 0xFF);
-            return b;
-        };
-        out = le(0, 2) + le(1, 2) + le(quint32(pngs.size()), 2);
+        out = littleEndian(0, 2) + littleEndian(1, 2) + littleEndian(quint32(pngs.size()), 2);
         quint32 at = quint32(6 + 16 * pngs.size());
         for (const QByteArray& png : pngs) {
-            out += QByteArray("\x10\x10\x00\x00", 4) + le(1, 2) + le(32, 2) + le(quint32(png.size()), 4) + le(at, 4);
+            out += QByteArray("\x10\x10\x00\x00", 4) + littleEndian(1, 2) + littleEndian(32, 2)
+                + littleEndian(quint32(png.size())) + littleEndian(at);
             at += quint32(png.size());
         }
         for (const QByteArray& png : pngs)
@@ -519,19 +512,20 @@ QByteArray iconsHolding(const char* format, const QList<QByteArray>& pngs)
         return out;
     }
     for (const QByteArray& png : pngs)
-        out += QByteArray("ic07") + be32Bytes(quint32(png.size() + 8)) + png;
-    return "icns" + be32Bytes(quint32(out.size() + 8)) + out;
+        out += QByteArray("ic07") + bigEndian(quint32(png.size() + 8)) + png;
+    return "icns" + bigEndian(quint32(out.size() + 8)) + out;
 }
 
 QByteArray gifCanvas(int w, int h, int frames)
 {
-    auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
-    QByteArray gif = "GIF89a" + le16(w) + le16(h) + QByteArray("\x80\x00\x00", 3);
+    QByteArray gif
+        = "GIF89a" + littleEndian(quint32(w), 2) + littleEndian(quint32(h), 2) + QByteArray("\x80\x00\x00", 3);
     gif += QByteArray("\xff\x00\x00\x00\x00\xff", 6); // two colours
     gif += QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     for (int i = 0; i < frames; ++i) {
         gif += QByteArray("\x21\xf9\x04\x00\x02\x00\x00\x00", 8); // 20 ms
-        gif += '\x2c' + le16((i * 7) % w) + le16((i * 13) % h) + le16(1) + le16(1) + '\x00';
+        gif += '\x2c' + littleEndian(quint32((i * 7) % w), 2) + littleEndian(quint32((i * 13) % h), 2)
+            + littleEndian(1, 2) + littleEndian(1, 2) + '\x00';
         gif += QByteArray("\x02\x02\x44\x01\x00", 5); // one pixel
     }
     return gif + '\x3b';
