@@ -175,6 +175,11 @@ void TestPicView::formBarsAndCaption()
 
     for (const QToolButton* bt : view->findChildren<QToolButton*>())
         QVERIFY2(!bt->icon().isNull(), qPrintable(bt->objectName())); // the viewer's pictures are linked in
+    // Every entry of the menu, the submenus' own included, tells its text in the status bar.
+    for (const QMenu* menu : { view->mainMenu(), view->viewMenu() }) {
+        for (const QAction* action : menu->actions())
+            QVERIFY2(action->isSeparator() || action->statusTip() == action->text(), qPrintable(action->text()));
+    }
     auto* splitter = view->findChild<QSplitter*>("splitter");
     QVERIFY(
         splitter && splitter->indexOf(part(view, "lwImageList")) == 0 && splitter->indexOf(part(view, "gvImage")) == 1);

@@ -126,8 +126,7 @@ void PicMgr::buildMenu()
     connect(addMenuAction(m_menu, QStringLiteral("标签同步")), &QAction::triggered, this, &PicMgr::onTagSync);
     connect(addMenuAction(m_menu, QStringLiteral("选项")), &QAction::triggered, this, &PicMgr::onShowSetting);
 
-    m_viewMenu = new QMenu(QStringLiteral("视图"), this);
-    m_viewMenu->menuAction()->setStatusTip(m_viewMenu->title());
+    m_viewMenu = addSubMenu(m_menu, QStringLiteral("视图"));
     m_atTitleBar = addMenuAction(m_viewMenu, QStringLiteral("菜单栏"));
     m_atTitleBar->setCheckable(true);
     m_atTitleBar->setChecked(true);
@@ -137,12 +136,9 @@ void PicMgr::buildMenu()
     m_atStatusBar->setChecked(true);
     connect(m_atStatusBar, &QAction::triggered, this, &PicMgr::onShowStatusBar);
     m_viewMenu->addSeparator();
-    m_menu->addMenu(m_viewMenu);
 
-    auto* help = new QMenu(QStringLiteral("帮助"), this);
-    help->menuAction()->setStatusTip(help->title());
+    QMenu* help = addSubMenu(m_menu, QStringLiteral("帮助"));
     connect(addMenuAction(help, QStringLiteral("关于")), &QAction::triggered, this, &PicMgr::onShowAboutDlg);
-    m_menu->addMenu(help);
     connect(addMenuAction(m_menu, QStringLiteral("退出")), &QAction::triggered, this, &PicMgr::onClose);
 
     ui->btMainMenu->setMenu(m_menu);

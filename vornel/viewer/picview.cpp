@@ -137,7 +137,7 @@ void PicView::buildMenus()
     m_atTagSync = add(m_mainMenu, QStringLiteral("标签同步"), &PicView::onTagSync);
     m_atSetting = add(m_mainMenu, QStringLiteral("选项"), &PicView::onShowSetting);
 
-    m_viewMenu = m_mainMenu->addMenu(QStringLiteral("视图"));
+    m_viewMenu = addSubMenu(m_mainMenu, QStringLiteral("视图"));
     m_atTitleBar = add(m_viewMenu, QStringLiteral("菜单栏"), &PicView::onShowTitleBar);
     m_atStatusBar = add(m_viewMenu, QStringLiteral("状态栏"), &PicView::onShowStatusBar);
     m_atTitleBar->setCheckable(true);
@@ -145,7 +145,7 @@ void PicView::buildMenus()
     m_atTitleBar->setChecked(true);
     m_atStatusBar->setChecked(true);
 
-    m_helpMenu = m_mainMenu->addMenu(QStringLiteral("帮助"));
+    m_helpMenu = addSubMenu(m_mainMenu, QStringLiteral("帮助"));
     m_atAbout = add(m_helpMenu, QStringLiteral("关于"), &PicView::onShowAboutDlg);
     m_atExit = add(m_mainMenu, QStringLiteral("退出"), &PicView::onClose);
     ui->btMainMenu->setMenu(m_mainMenu);

@@ -9,3 +9,10 @@ QAction* addMenuAction(QMenu* menu, const QString& text, const QString& tip)
     action->setStatusTip(tip.isEmpty() ? text : tip);
     return action;
 }
+
+QMenu* addSubMenu(QMenu* menu, const QString& title)
+{
+    QMenu* sub = menu->addMenu(title);
+    sub->menuAction()->setStatusTip(title);
+    return sub;
+}
