@@ -689,6 +689,15 @@ bool reducesWhileDecoding(const QByteArray& format, QImage::Format decoded)
         || (format == "png" && (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32));
 }
 
+// A picture of which only a bound was known, judged by what came out: its size taken, and false (too large) when
+// it passed the bound.
+bool judgedAsDecoded(const QImage& image, bool turned, qint64 bound, ImageDecoder::Result& r)
+{
+    r.fullSize = turned ? image.size().transposed() : image.size();
+    r.tooLarge = area(image.size()) > bound;
+    return !r.tooLarge;
+}
+
 } // namespace
 
 QSize ImageDecoder::fitSize(const QSize& size, const QSize& box)
@@ -1031,12 +1040,8 @@ ImageDecoder::Result ImageDecoder::decodeDevice(
     if (!reader->read(&image) || image.isNull())
         return r;
     if (!stored.isValid()) {
-        // Judged by what came out.
-        r.fullSize = turned ? image.size().transposed() : image.size();
-        if (area(image.size()) > h.bound) {
-            r.tooLarge = true;
+        if (!judgedAsDecoded(image, turned, h.bound, r))
             return r;
-        }
         const QSize shown = coverSize(r.fullSize, boxes);
         storedTarget = turned ? shown.transposed() : shown;
     }
@@ -1126,13 +1131,8 @@ ImageDecoder::Result ImageDecoder::decodeDeviceGrey(
     QImage& image = scratch ? scratch->colour : own;
     if (!reader.read(&image) || image.isNull())
         return r;
-    if (!stored.isValid()) {
-        r.fullSize = turned ? image.size().transposed() : image.size();
-        if (area(image.size()) > h.bound) {
-            r.tooLarge = true;
-            return r;
-        }
-    }
+    if (!stored.isValid() && !judgedAsDecoded(image, turned, h.bound, r))
+        return r;
     r.image = averaged(scratch ? upright(QImage(image), turn) : upright(std::move(image), turn), size, averagedBuffer);
     return r;
 }
